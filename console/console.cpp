@@ -1,0 +1,202 @@
+// The console's operations, on the screen value, the key input and the host.
+#include "console.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "keyboard.h"
+#include "picture_format.h"
+
+namespace console {
+
+namespace {
+constexpr std::int64_t kFrameInterval = 1'000'000'000 / 30;
+constexpr std::int64_t kDay = 86'400LL * 1'000'000'000;
+constexpr std::int64_t kEndPoll = 100'000'000;
+}  // namespace
+
+Console::Console(Host& host)
+    : host_(host),
+      pacer_([this] { return host_.SteadyNanoseconds(); },
+             [this](std::int64_t ns) { SleepFor(ns); }),
+      steadyAtStart_(host.SteadyNanoseconds()),
+      localAtStart_(std::llround(host.LocalSecondsAtStart() * 1e9)) {}
+
+void Console::InitScreen(int /*mode*/) {
+  Step();
+  screen_.Reset();
+  Step();
+}
+
+void Console::SetColor(int foreground, int background) {
+  Step();
+  screen_.SetColor(foreground, background);
+}
+
+void Console::ClearScreen() {
+  Step();
+  screen_.Clear();
+  PresentPending();
+}
+
+void Console::PrintText(std::string_view text, bool lineEnd) {
+  Step();
+  screen_.Print(text, lineEnd);
+  PresentPending();
+}
+
+void Console::PrintFormatted(std::string_view picture, std::initializer_list<double> numbers) {
+  Step();
+  const std::vector<double> values(numbers);
+  screen_.Print(FormatPicture(picture, values), true, /*fit=*/false);
+  PresentPending();
+}
+
+void Console::MoveCursor(int row, int column) {
+  Step();
+  screen_.MoveCursor(row, column);
+}
+
+int Console::CursorRow() {
+  Step();
+  return screen_.CursorRow();
+}
+
+int Console::CursorColumn() {
+  Step();
+  return screen_.CursorColumn();
+}
+
+void Console::CopyPage(int source, int destination) {
+  Step();
+  screen_.CopyPage(source, destination);
+  PresentPending();
+}
+
+void Console::PresentScreen() {
+  Step();
+  const bool wasAuto = autoPresent_;
+  autoPresent_ = false;
+  Publish(/*waitUntilShown=*/wasAuto);
+}
+
+void Console::AutoPresent() {
+  Step();
+  autoPresent_ = true;
+  PresentPending();
+}
+
+std::string Console::ReadKey() {
+  Step();
+  return host_.Keys().ReadKey();
+}
+
+int Console::ReadKeyCode() {
+  Step();
+  return host_.Keys().ReadKeyCode();
+}
+
+void Console::WaitForKey() {
+  Step();
+  if (autoPresent_ && changedSince_ >= 0) Publish(false);
+  KeyInput& keys = host_.Keys();
+  const std::uint64_t seen = keys.Presses();
+  for (;;) {
+    const std::uint64_t events = keys.Events();
+    if (keys.Presses() != seen) return;
+    host_.WaitForKeyEvent(events);
+  }
+}
+
+void Console::LimitRate(int passesPerSecond) {
+  Step();
+  pacer_.Limit(passesPerSecond);
+}
+
+double Console::TimerSeconds(double accuracy) {
+  Step();
+  const std::int64_t sinceMidnight =
+      (localAtStart_ + (host_.SteadyNanoseconds() - steadyAtStart_)) % kDay;
+  std::int64_t step = std::llround(accuracy * 1e9);
+  if (step <= 0) step = 1;
+  return static_cast<double>(sinceMidnight / step) * static_cast<double>(step) / 1e9;
+}
+
+void Console::Delay(double seconds) {
+  Step();
+  if (seconds > 0) SleepFor(static_cast<std::int64_t>(seconds * 1e9));
+}
+
+void Console::EndProgram() {
+  Step();
+  screen_.ClearRow(kRows);
+  screen_.MoveCursor(kRows, 1);
+  screen_.Print("Press any key to continue", false);
+  KeyInput& keys = host_.Keys();
+  keys.DiscardKeyStrings();
+  autoPresent_ = true;
+  Publish(false);
+  for (;;) {
+    Step();
+    if (!keys.ReadKey().empty()) host_.Exit(0);
+    SleepFor(kEndPoll);
+  }
+}
+
+void Console::Step() {
+  KeyInput& keys = host_.Keys();
+  if (!keys.Paused()) return;
+  if (autoPresent_ && changedSince_ >= 0) Publish(false);
+  for (;;) {
+    const std::uint64_t events = keys.Events();
+    if (!keys.Paused()) return;
+    host_.WaitForKeyEvent(events);
+  }
+}
+
+void Console::PresentPending() {
+  if (!autoPresent_) return;
+  const std::int64_t now = host_.SteadyNanoseconds();
+  if (changedSince_ < 0) {
+    changedSince_ = now;
+  } else if (now - changedSince_ >= kFrameInterval) {
+    // The game has been drawing for a whole frame without pausing: show what it has.
+    Publish(false);
+  }
+}
+
+void Console::Publish(bool waitUntilShown) {
+  changedSince_ = -1;
+  RowSpan changed = screen_.TakeChanged();
+  const Page& page = screen_.Visible();
+  if (!shownOnce_) {
+    changed = {0, kScreenHeight};
+    shownOnce_ = true;
+  } else {
+    // Narrow the span to the rows whose pixels really differ from the last frame.
+    auto rowDiffers = [&](int y) {
+      const std::size_t offset = static_cast<std::size_t>(y) * kScreenWidth;
+      return std::memcmp(page.data() + offset, shown_.data() + offset, kScreenWidth) != 0;
+    };
+    while (!changed.empty() && !rowDiffers(changed.first)) ++changed.first;
+    while (!changed.empty() && !rowDiffers(changed.last - 1)) --changed.last;
+  }
+  if (!changed.empty()) {
+    const std::size_t offset = static_cast<std::size_t>(changed.first) * kScreenWidth;
+    const std::size_t bytes = static_cast<std::size_t>(changed.last - changed.first) * kScreenWidth;
+    std::memcpy(shown_.data() + offset, page.data() + offset, bytes);
+  } else {
+    changed = {};
+    // Automatic presentation has nothing new to show; an explicit presentation still counts.
+    if (autoPresent_) return;
+  }
+  host_.ShowFrame(page, changed, waitUntilShown);
+}
+
+void Console::SleepFor(std::int64_t nanoseconds) {
+  if (autoPresent_ && changedSince_ >= 0) Publish(false);
+  host_.Sleep(nanoseconds);
+}
+
+}  // namespace console

@@ -1,0 +1,43 @@
+// The contract between the console core and whatever shows its screen and feeds its keys.
+//
+// The console core (Console) runs on the game's thread and makes every call below from it.
+// A host is either the real window (GlutWindow) or the test driver (HeadlessHost).
+#pragma once
+
+#include <cstdint>
+
+#include "page.h"
+
+namespace console {
+
+class KeyInput;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Nanoseconds on a steady clock that never jumps; the origin is arbitrary.
+  virtual std::int64_t SteadyNanoseconds() = 0;
+  // Local time of day, in seconds since midnight, read once when the host starts.
+  // The console advances it by the steady clock, so a clock change during play
+  // neither shortens nor stretches the game.
+  virtual double LocalSecondsAtStart() = 0;
+  // Sleeps for about the given time. Never busy-waits.
+  virtual void Sleep(std::int64_t nanoseconds) = 0;
+
+  // Where key presses arrive. The host is the only writer of its queues.
+  virtual KeyInput& Keys() = 0;
+  // Blocks until the key input's event count differs from `seenEvents`.
+  virtual void WaitForKeyEvent(std::uint64_t seenEvents) = 0;
+
+  // Shows `page`. `changed` is the span of pixel rows that differ from the previous frame
+  // handed over (all rows for the first). When `waitUntilShown` is set, returns only once
+  // the frame is on the screen. The host may keep only the newest frame.
+  virtual void ShowFrame(const Page& page, RowSpan changed, bool waitUntilShown) = 0;
+
+  // Ends the program with the given status. The window host closes the window and leaves
+  // the process at once; the headless host unwinds the game with ProgramEnded.
+  [[noreturn]] virtual void Exit(int status) = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,60 @@
+// Key strings and codes, and the pause hold.
+#include "keyboard.h"
+
+namespace console {
+
+Key CharacterKey(char typed) {
+  return Key{std::string(1, typed), static_cast<unsigned char>(typed)};
+}
+
+Key ScanKey(int scanCode) {
+  return Key{std::string{'\0', static_cast<char>(scanCode)}, 256 * scanCode};
+}
+
+Key ModifierKey(Modifier modifier) {
+  return Key{"", 100300 + static_cast<int>(modifier)};
+}
+
+void KeyInput::Press(const Key& key) {
+  if (paused_.load(std::memory_order_relaxed)) {
+    swallowedCode_ = key.code;
+    paused_.store(false, std::memory_order_release);
+    Bump();
+    return;
+  }
+  if (!key.text.empty()) strings_.Push(key.text);
+  codes_.Push(key.code);
+  presses_.fetch_add(1, std::memory_order_acq_rel);
+  Bump();
+}
+
+void KeyInput::Release(const Key& key) {
+  if (swallowedCode_ != 0 && key.code == swallowedCode_) {
+    swallowedCode_ = 0;
+    return;
+  }
+  codes_.Push(-key.code);
+  Bump();
+}
+
+void KeyInput::Pause() {
+  if (paused_.load(std::memory_order_relaxed)) {
+    Press(Key{});  // a second Pause is the press that ends the hold
+    return;
+  }
+  swallowedCode_ = 0;
+  paused_.store(true, std::memory_order_release);
+  Bump();
+}
+
+void KeyInput::DiscardKeyStrings() {
+  while (!strings_.Pop().empty()) {
+  }
+}
+
+void KeyInput::Bump() {
+  events_.fetch_add(1, std::memory_order_acq_rel);
+  events_.notify_all();
+}
+
+}  // namespace console

@@ -1,0 +1,87 @@
+// Key presses as the game sees them: key strings and key codes, and the pause key's hold.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "key_queues.h"
+
+namespace console {
+
+// PC scan codes (set 1) of the keys that have no character.
+namespace scan {
+inline constexpr int kF1 = 0x3B;  // F1 to F10 are 0x3B to 0x44
+inline constexpr int kF11 = 0x57;
+inline constexpr int kF12 = 0x58;
+inline constexpr int kHome = 0x47;
+inline constexpr int kUp = 0x48;
+inline constexpr int kPageUp = 0x49;
+inline constexpr int kLeft = 0x4B;
+inline constexpr int kRight = 0x4D;
+inline constexpr int kEnd = 0x4F;
+inline constexpr int kDown = 0x50;
+inline constexpr int kPageDown = 0x51;
+inline constexpr int kInsert = 0x52;
+inline constexpr int kDelete = 0x53;
+}  // namespace scan
+
+// Keys that change how others are typed. They give key codes but no key string.
+enum class Modifier { kNumLock, kCapsLock, kScrollLock, kRightShift, kLeftShift,
+                      kRightCtrl, kLeftCtrl, kRightAlt, kLeftAlt };
+
+// What one key gives: the key string (empty for modifiers) and its key code when pressed.
+// Its release gives -code.
+struct Key {
+  std::string text;
+  int code = 0;
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+// A key with a character, as typed (Shift and Caps Lock already applied by the caller).
+// Enter is 13 wherever it is, Backspace 8.
+Key CharacterKey(char typed);
+// A key without a character: the string is code 0 then the scan code; the code is 256 x scan.
+Key ScanKey(int scanCode);
+// Shift, Ctrl, Alt and the lock keys: codes above 100000.
+Key ModifierKey(Modifier modifier);
+
+// The game's keyboard: both queues, a count of presses for WaitForKey and the pause hold.
+// The host calls the writer side from one thread; the console calls the reader side from
+// the game's thread.
+class KeyInput {
+ public:
+  // --- writer side ---
+  // A press (also each auto-repeat of a held key). While paused, the press only ends the
+  // pause and goes nowhere; its release is dropped too.
+  void Press(const Key& key);
+  void Release(const Key& key);
+  // The Pause key: the game halts at its next console call until the next press. Pressing
+  // Pause again counts as that press.
+  void Pause();
+
+  // --- reader side ---
+  std::string ReadKey() { return strings_.Pop(); }
+  int ReadKeyCode() { return codes_.Pop(); }
+  void DiscardKeyStrings();
+  // Presses that reached the queues so far (modifiers included).
+  std::uint64_t Presses() const { return presses_.load(std::memory_order_acquire); }
+  bool Paused() const { return paused_.load(std::memory_order_acquire); }
+
+  // Counts every change above; the host's wait blocks on it. Bumped after the change is
+  // visible, so read it before testing a condition and wait while it is unchanged.
+  std::uint64_t Events() const { return events_.load(std::memory_order_acquire); }
+  const std::atomic<std::uint64_t>& EventCounter() const { return events_; }
+
+ private:
+  void Bump();
+
+  KeyStringQueue strings_;
+  KeyCodeQueue codes_;
+  std::atomic<std::uint64_t> presses_{0};
+  std::atomic<std::uint64_t> events_{0};
+  std::atomic<bool> paused_{false};
+  int swallowedCode_ = 0;  // writer only: the release to drop after a pause ended
+};
+
+}  // namespace console
