@@ -1,6 +1,7 @@
 // The headless host and the screen decoder.
 #include "headless.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -84,8 +85,13 @@ void HeadlessHost::Deliver(const Event& event) {
   }
 }
 
-void HeadlessHost::ShowFrame(const Page& page, RowSpan /*changed*/, bool /*waitUntilShown*/) {
-  lastFrame_ = page;
+void HeadlessHost::ShowFrame(const Page& page, RowSpan changed, bool /*waitUntilShown*/) {
+  // Only the changed rows differ from the frame before, so only they are copied.
+  if (!changed.empty()) {
+    const auto offset = static_cast<std::ptrdiff_t>(changed.first) * kScreenWidth;
+    const auto bytes = static_cast<std::ptrdiff_t>(changed.last - changed.first) * kScreenWidth;
+    std::copy_n(page.begin() + offset, bytes, lastFrame_.begin() + offset);
+  }
   ++framesShown_;
   if (onFrame) onFrame(page, Now());
 }
