@@ -1,0 +1,163 @@
+// The console as the game sees it, driven by the headless host: keys, waits, the clock,
+// presentation and the end of the program.
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/headless.h"
+#include "console/keyboard.h"
+
+namespace console {
+namespace {
+
+using namespace std::string_literals;
+
+std::string Trimmed(std::string text) { return text.erase(text.find_last_not_of(' ') + 1); }
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  ConsoleTest() { console.InitScreen(12); }
+
+  std::string ShownRow(int row) { return Trimmed(DecodeRow(host.LastFrame(), row)); }
+  std::vector<std::string> DrainKeys() {
+    std::vector<std::string> keys;
+    for (std::string key; !(key = console.ReadKey()).empty();) keys.push_back(key);
+    return keys;
+  }
+  std::vector<int> DrainCodes() {
+    std::vector<int> codes;
+    for (int code; (code = console.ReadKeyCode()) != 0;) codes.push_back(code);
+    return codes;
+  }
+
+  HeadlessHost host;
+  Console console{host};
+};
+
+TEST_F(ConsoleTest, EachPressReachesBothQueues) {
+  host.TapAt(0.1, CharacterKey('a'));
+  host.TapAt(0.2, CharacterKey('Z'));
+  host.TapAt(0.3, ScanKey(scan::kF1));
+  host.TapAt(0.4, ModifierKey(Modifier::kLeftShift));
+  host.TapAt(0.5, CharacterKey('\r'));
+  console.Delay(1);
+  EXPECT_EQ(DrainKeys(), (std::vector<std::string>{"a", "Z", "\0;"s, "\r"}));
+  EXPECT_EQ(DrainCodes(), (std::vector<int>{97, -97, 90, -90, 0x3B * 256, -0x3B * 256, 100304,
+                                            -100304, 13, -13}));
+  EXPECT_EQ(console.ReadKey(), "");
+  EXPECT_EQ(console.ReadKeyCode(), 0);
+}
+
+TEST_F(ConsoleTest, QueuesKeepTheirLimits) {
+  // 8200 presses without releases: the strings keep the first 15, the codes the newest 8191.
+  for (int i = 0; i < 8200; ++i) host.PressAt(0.001 * i, CharacterKey(static_cast<char>('a' + i % 26)));
+  console.Delay(10);
+  const auto keys = DrainKeys();
+  ASSERT_EQ(keys.size(), 15u);
+  EXPECT_EQ(keys.front(), "a");
+  EXPECT_EQ(keys.back(), "o");
+  const auto codes = DrainCodes();
+  ASSERT_EQ(codes.size(), 8191u);
+  EXPECT_EQ(codes.front(), 'a' + 9 % 26);  // the 9 oldest were dropped
+  EXPECT_EQ(codes.back(), 'a' + 8199 % 26);
+}
+
+TEST_F(ConsoleTest, WaitForKeyIgnoresKeysQueuedBeforeAndTakesNothing) {
+  host.TapAt(0.5, CharacterKey('x'));
+  host.TapAt(3.0, ModifierKey(Modifier::kRightShift));
+  host.TapAt(4.0, CharacterKey('y'));
+  console.Delay(1);
+  console.WaitForKey();
+  EXPECT_DOUBLE_EQ(host.Now(), 3.0);  // Shift counts as a press
+  EXPECT_EQ(DrainKeys(), (std::vector<std::string>{"x"}));
+  EXPECT_EQ(DrainCodes(), (std::vector<int>{'x', -'x', 100303}));
+}
+
+TEST_F(ConsoleTest, TimerGivesWholeMillisecondsAndWrapsAtMidnight) {
+  HeadlessHost lateHost(86400 - 1.5);
+  Console late(lateHost);
+  EXPECT_DOUBLE_EQ(late.TimerSeconds(0.001), 86398.5);
+  late.Delay(1.2345678);
+  EXPECT_DOUBLE_EQ(late.TimerSeconds(0.001), 86399.734);
+  late.Delay(0.5);
+  EXPECT_NEAR(late.TimerSeconds(0.001), 0.234, 1e-9);
+}
+
+TEST_F(ConsoleTest, PresentScreenHoldsFramesUntilAutoPresent) {
+  console.PrintText("first", true);
+  console.Delay(0.1);  // automatic presentation shows it
+  EXPECT_EQ(ShownRow(1), "first");
+
+  console.PresentScreen();
+  const int frames = host.FramesShown();
+  console.PrintText("second", true);
+  console.Delay(1);
+  EXPECT_EQ(host.FramesShown(), frames);
+  EXPECT_EQ(ShownRow(2), "");
+
+  console.PresentScreen();  // shows page 0 now
+  EXPECT_EQ(ShownRow(2), "second");
+  console.PrintText("third", true);
+  console.AutoPresent();
+  console.Delay(0.1);
+  EXPECT_EQ(ShownRow(3), "third");
+}
+
+TEST_F(ConsoleTest, AutomaticPresentationShowsABurstOfPrintingAsOneFrame) {
+  console.Delay(0.1);
+  const int frames = host.FramesShown();
+  for (int row = 1; row <= 28; ++row) console.PrintText("line " + std::to_string(row), true);
+  console.Delay(0.1);
+  EXPECT_EQ(host.FramesShown(), frames + 1);
+  EXPECT_EQ(ShownRow(28), "line 28");
+}
+
+TEST_F(ConsoleTest, EndProgramShowsTheMessageAndEndsAtTheNextKey) {
+  console.PrintText("The story so far", true);
+  host.TapAt(0.5, CharacterKey('q'));                  // queued before: discarded
+  host.TapAt(2.0, ModifierKey(Modifier::kLeftShift));  // gives no key string
+  host.TapAt(3.0, CharacterKey('k'));
+  console.Delay(1);
+  try {
+    console.EndProgram();
+    FAIL() << "EndProgram returned";
+  } catch (const ProgramEnded& end) {
+    EXPECT_EQ(end.status, 0);
+    EXPECT_FALSE(end.closed);
+  }
+  EXPECT_GE(host.Now(), 3.0);
+  EXPECT_LE(host.Now(), 3.1 + 1e-9);  // polled every 100 ms
+  EXPECT_EQ(ShownRow(1), "The story so far");
+  EXPECT_EQ(ShownRow(30), "Press any key to continue");
+}
+
+TEST_F(ConsoleTest, PauseHoldsTheGameUntilAKeyWhichIsSwallowed) {
+  host.PauseAt(1.0);
+  host.TapAt(5.0, CharacterKey('s'));  // ends the pause, goes nowhere
+  host.TapAt(6.0, CharacterKey('t'));
+  std::string key;
+  while ((key = console.ReadKey()).empty()) console.Delay(0.01);
+  EXPECT_EQ(key, "t");
+  EXPECT_NEAR(host.Now(), 6.0, 0.011);
+  console.Delay(0.1);
+  EXPECT_EQ(DrainCodes(), (std::vector<int>{'t', -'t'}));
+  EXPECT_NEAR(console.TimerSeconds(0.001), 12 * 3600 + 6.1, 0.011);  // the clock ran on
+}
+
+TEST_F(ConsoleTest, CloseRequestEndsAWait) {
+  host.CloseAt(2.0);
+  try {
+    console.WaitForKey();
+    FAIL() << "WaitForKey returned";
+  } catch (const ProgramEnded& end) {
+    EXPECT_TRUE(end.closed);
+    EXPECT_EQ(end.status, 0);
+  }
+  EXPECT_DOUBLE_EQ(host.Now(), 2.0);
+}
+
+}  // namespace
+}  // namespace console
