@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for the game, builds it, and then plays it or runs every test.
+#
+#   bash tools/dev.sh play   install what is missing, build, start the game
+#   bash tools/dev.sh test   install what is missing, build, run the whole test suite
+set -euo pipefail
+
+mode=${1:-}
+case "$mode" in
+  play | test) ;;
+  *)
+    echo "usage: bash tools/dev.sh play|test" >&2
+    exit 2
+    ;;
+esac
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+build_packages=(g++ cmake ninja-build pkg-config freeglut3-dev libglew-dev libglu1-mesa-dev
+  libgl-dev libx11-dev)
+test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool faketime x11-utils
+  imagemagick python3)
+
+packages=("${build_packages[@]}")
+[ "$mode" = test ] && packages+=("${test_packages[@]}")
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+if [ "$mode" = play ]; then
+  cmake -S . -B build -G Ninja -DBUILD_TESTING=OFF -DGRAVENHOLD_BENCH=OFF
+  cmake --build build -j "$jobs"
+  exec ./build/gravenhold
+fi
+
+cmake -S . -B build -G Ninja -DBUILD_TESTING=ON
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
