@@ -17,7 +17,7 @@ esac
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
-build_packages=(g++ cmake ninja-build pkg-config freeglut3-dev libglew-dev libglu1-mesa-dev
+build_packages=(g++ cmake ninja-build pkg-config libglut-dev libglew-dev libglu1-mesa-dev
   libgl-dev libx11-dev)
 test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool faketime x11-utils
   imagemagick python3)
