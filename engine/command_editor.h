@@ -1,0 +1,21 @@
+// The timed command editor: the line typed after the prompt, with the countdown on row 2.
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+#include "game_state.h"
+
+namespace engine {
+
+// Lets the player type one line right after the prompt (the cursor must stand just after it)
+// and returns it at Enter: capital letters and spaces only, as typed. When `state.deadline`
+// passes first, shows the time-out ending and ends the program instead.
+std::string ReadTimedCommand(console::Console& console, const GameState& state);
+
+// The seconds left before `state.deadline` at the timer reading `now`. The timer falls back
+// to 0 at midnight while the deadline does not, so a reading that leaves more than the whole
+// limit can only have wrapped, and is taken as a day later.
+double SecondsLeft(const GameState& state, double now);
+
+}  // namespace engine
