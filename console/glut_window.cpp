@@ -1,0 +1,213 @@
+// The window host: the game's thread on one side, freeglut's window loop on the main thread.
+#include "glut_window.h"
+
+// GLEW must come before every other GL header.
+// clang-format off
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <GL/glx.h>
+// clang-format on
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include "console.h"
+#include "screen_view.h"
+#include "x11_keys.h"
+
+namespace console {
+
+namespace {
+
+double LocalTimeOfDay() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+         static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Every way out of the process goes through here. Never exit(): freeglut's atexit clean-up
+// would tear the window down under the game's thread, and can hang doing so.
+[[noreturn]] void EndProcess(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(status);
+}
+
+void OnGlutError(const char* format, va_list arguments) {
+  std::fputs("gravenhold: freeglut: ", stderr);
+  std::vfprintf(stderr, format, arguments);
+  std::fputc('\n', stderr);
+  EndProcess(1);
+}
+
+int OnXError(Display* display, XErrorEvent* error) {
+  char text[160];
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "gravenhold: X error: %s\n", text);
+  EndProcess(1);
+}
+
+int OnLostDisplay(Display*) {
+  std::fputs("gravenhold: lost the connection to the X display\n", stderr);
+  EndProcess(1);
+}
+
+}  // namespace
+
+GlutWindow* GlutWindow::open = nullptr;
+
+int RunInWindow(std::function<void(Console&)> game) {
+  std::unique_ptr<GlutWindow> window = GlutWindow::Open();
+  if (!window) return 1;
+  window->Run(std::move(game));
+}
+
+std::unique_ptr<GlutWindow> GlutWindow::Open() {
+  // Try the display first: freeglut reports a missing one through exit(1), with a message
+  // of its own, from inside glutInit.
+  if (Display* probe = XOpenDisplay(nullptr)) {
+    XCloseDisplay(probe);
+  } else {
+    const char* name = XDisplayName(nullptr);
+    if (name == nullptr || *name == '\0') {
+      std::fputs("gravenhold: cannot open the X display (DISPLAY is not set)\n", stderr);
+    } else {
+      std::fprintf(stderr, "gravenhold: cannot open the X display \"%s\"\n", name);
+    }
+    return nullptr;
+  }
+  glutInitErrorFunc(OnGlutError);
+  int argc = 1;
+  char program[] = "gravenhold";
+  char* argv[] = {program, nullptr};
+  glutInit(&argc, argv);
+  glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
+  // At (0,0): without a window manager freeglut would map it at (-1,-1), its top row and left
+  // column off the screen, and leaving full screen would put it back there.
+  glutInitWindowPosition(0, 0);
+  glutInitWindowSize(kScreenWidth, kScreenHeight);
+  const int windowId = glutCreateWindow("Untitled");
+  // GLEW needs the window's context: before it exists glewInit fails.
+  const GLenum glew = glewInit();
+  if (glew != GLEW_OK) {
+    std::fprintf(stderr, "gravenhold: cannot use OpenGL: %s\n",
+                 reinterpret_cast<const char*>(glewGetErrorString(glew)));
+    return nullptr;
+  }
+  const bool npot = GLEW_VERSION_2_0 || GLEW_ARB_texture_non_power_of_two;
+  return std::unique_ptr<GlutWindow>(new GlutWindow(windowId, npot));
+}
+
+GlutWindow::GlutWindow(int windowId, bool npotTextures)
+    : localAtStart_(LocalTimeOfDay()),
+      windowId_(windowId),
+      display_(glXGetCurrentDisplay()),
+      view_(std::make_unique<ScreenView>(npotTextures)),
+      keyboard_(std::make_unique<X11Keyboard>(display_, keys_)) {
+  open = this;
+  XSetErrorHandler(OnXError);
+  XSetIOErrorHandler(OnLostDisplay);
+  glutSetWindow(windowId_);
+  glutDisplayFunc(OnDisplay);
+  glutReshapeFunc(OnReshape);
+  // The close button (WM_DELETE_WINDOW) ends the game at once, whatever its thread is doing.
+  glutCloseFunc(Close);
+}
+
+GlutWindow::~GlutWindow() { open = nullptr; }
+
+void GlutWindow::Run(std::function<void(Console&)> game) {
+  std::thread([this, game = std::move(game)] {
+    Console console(*this);
+    try {
+      game(console);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "gravenhold: %s\n", error.what());
+      Exit(1);
+    } catch (...) {
+      std::fputs("gravenhold: the game stopped on an unknown error\n", stderr);
+      Exit(1);
+    }
+    Exit(0);
+  }).detach();
+  for (;;) {
+    if (!Pass()) WaitForWork();
+  }
+}
+
+bool GlutWindow::Pass() {
+  glutMainLoopEvent();
+  const X11Keyboard::Requests requests = keyboard_->Deliver();
+  if (requests.close) Close();
+  // freeglut carries a full-screen change out at the next glutMainLoopEvent, and two toggles
+  // before that would count as one: one step per pass.
+  fullScreenSteps_ += requests.fullScreenSteps;
+  const bool stepping = fullScreenSteps_ > 0;
+  if (stepping) {
+    glutFullScreenToggle();
+    --fullScreenSteps_;
+  }
+  const FrameExchange::Taken taken = frames_.Take(page_);
+  if (taken.version != 0) {
+    view_->Upload(page_, taken.changed);
+    redraw_ = true;
+  }
+  if (redraw_) {
+    view_->Draw();
+    glutSwapBuffers();
+    redraw_ = false;
+  }
+  if (taken.version != 0) frames_.MarkShown(taken.version);
+  return stepping || keyboard_->HasCaptured();
+}
+
+void GlutWindow::WaitForWork() {
+  // Nothing to do until the X server or the game's thread says something: no timer at all,
+  // so a screen standing still costs nothing. Events Xlib has already read would not wake
+  // the poll, so they are checked first.
+  XFlush(display_);
+  if (XEventsQueued(display_, QueuedAlready) > 0) return;
+  pollfd waits[] = {{ConnectionNumber(display_), POLLIN, 0}, {frames_.WakeFd(), POLLIN, 0}};
+  poll(waits, 2, -1);
+}
+
+void GlutWindow::Close() { EndProcess(0); }
+
+void GlutWindow::OnDisplay() { open->redraw_ = true; }
+
+void GlutWindow::OnReshape(int width, int height) {
+  open->view_->Resize(width, height);
+  open->redraw_ = true;
+}
+
+std::int64_t GlutWindow::SteadyNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void GlutWindow::Sleep(std::int64_t nanoseconds) {
+  // sleep_for is a nanosleep, which libfaketime scales; a timed condition wait it would not.
+  if (nanoseconds > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(nanoseconds));
+}
+
+void GlutWindow::WaitForKeyEvent(std::uint64_t seenEvents) {
+  keys_.EventCounter().wait(seenEvents, std::memory_order_acquire);
+}
+
+void GlutWindow::ShowFrame(const Page& page, RowSpan changed, bool waitUntilShown) {
+  frames_.Publish(page, changed, waitUntilShown);
+}
+
+void GlutWindow::Exit(int status) { EndProcess(status); }
+
+}  // namespace console

@@ -1,0 +1,73 @@
+// The console's real window (freeglut, OpenGL and GLEW on X11) and the entry point that runs a
+// game in it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "frame_exchange.h"
+#include "host.h"
+#include "keyboard.h"
+
+struct _XDisplay;
+
+namespace console {
+
+class Console;
+class ScreenView;
+class X11Keyboard;
+
+// Opens the window, runs `game` on a thread of its own with a Console on the window, and runs
+// the window on the calling thread (which must be the main thread). Does not return while the
+// game runs: the process ends with status 0 when the game returns, ends through EndProgram, or
+// the window is closed (close button or Ctrl+Break). Returns non-zero, after one line on
+// stderr, only when no window could be opened.
+int RunInWindow(std::function<void(Console&)> game);
+
+// One window, 640 x 480 at the top left, titled "Untitled". The game's thread makes the Host
+// calls; everything freeglut, GL and Xlib happens on the main thread in Run.
+class GlutWindow final : public Host {
+ public:
+  // Opens the window; on failure prints one line on stderr and returns null.
+  static std::unique_ptr<GlutWindow> Open();
+  ~GlutWindow() override;
+
+  // Starts the game's thread and runs the window until the process ends.
+  [[noreturn]] void Run(std::function<void(Console&)> game);
+
+  // --- Host, for the game's thread ---
+  std::int64_t SteadyNanoseconds() override;
+  double LocalSecondsAtStart() override { return localAtStart_; }
+  void Sleep(std::int64_t nanoseconds) override;
+  KeyInput& Keys() override { return keys_; }
+  void WaitForKeyEvent(std::uint64_t seenEvents) override;
+  void ShowFrame(const Page& page, RowSpan changed, bool waitUntilShown) override;
+  [[noreturn]] void Exit(int status) override;
+
+ private:
+  GlutWindow(int windowId, bool npotTextures);
+  // One pass of the window's loop: X events, keys, the newest frame; false when it may sleep.
+  bool Pass();
+  void WaitForWork();
+  [[noreturn]] static void Close();
+
+  // freeglut's callbacks carry no context: they reach the one window through `open`.
+  static GlutWindow* open;
+  static void OnDisplay();
+  static void OnReshape(int width, int height);
+
+  const double localAtStart_;
+  KeyInput keys_;  // written by the main thread, read by the game's
+  FrameExchange frames_;
+  // --- main thread only ---
+  int windowId_;
+  _XDisplay* display_;
+  std::unique_ptr<ScreenView> view_;
+  std::unique_ptr<X11Keyboard> keyboard_;
+  Page page_{};              // what the texture holds
+  bool redraw_ = true;       // the window needs drawing again (expose, resize, new frame)
+  int fullScreenSteps_ = 0;  // Alt+Enter presses not yet carried out
+};
+
+}  // namespace console

@@ -1,0 +1,77 @@
+// The window's key layer: X key events turned into the console's keys and the reserved keys.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "keyboard.h"
+
+struct _xEvent;  // an event as it came over the wire (X11/Xproto.h)
+
+namespace console {
+
+// What one key press means to the game's window.
+struct KeyMeaning {
+  enum class Kind {
+    kIgnored,     // a key the console has no use for (Super, Menu, Print, ...)
+    kKey,         // goes to the key queues as `key`
+    kPause,       // holds the game until the next press
+    kBreak,       // Ctrl+Break: ends the game like closing the window
+    kFullScreen,  // Alt+Enter: into full screen and back
+  };
+  Kind kind = Kind::kIgnored;
+  Key key;
+};
+
+// The meaning of a press, from what XLookupString made of it: `keysym` and `typed` with Shift,
+// Caps Lock and Num Lock already applied, and the event's modifier `state`.
+KeyMeaning MeaningOfPress(KeySym keysym, unsigned int state, std::string_view typed);
+
+// Takes every key event off the display as Xlib reads it, before freeglut can see it.
+//
+// freeglut's key callbacks lose the X keycode (needed to pair a release with its press),
+// apply Shift wrongly under Caps Lock and never report Pause, Break or the lock keys. Taking
+// the events when they are read from the connection, rather than draining the queue before
+// each glutMainLoopEvent, also leaves no moment in which freeglut could read one first.
+class X11Keyboard {
+ public:
+  // Starts capturing on `display`; one keyboard per process.
+  X11Keyboard(Display* display, KeyInput& keys);
+  ~X11Keyboard();
+  X11Keyboard(const X11Keyboard&) = delete;
+  X11Keyboard& operator=(const X11Keyboard&) = delete;
+
+  bool HasCaptured() const { return !captured_.empty(); }
+
+  // What the captured keys asked of the window itself.
+  struct Requests {
+    bool close = false;       // Ctrl+Break
+    int fullScreenSteps = 0;  // Alt+Enter presses
+  };
+  // Delivers the captured events in order: presses and releases to the key input, Pause to
+  // its hold. Stops at Ctrl+Break, since the window then closes.
+  Requests Deliver();
+
+ private:
+  using WireToEvent = Bool (*)(Display*, XEvent*, _xEvent*);
+  static Bool Capture(Display* display, XEvent* event, _xEvent* wire);
+
+  struct Held {
+    bool down = false;
+    KeyMeaning::Kind kind = KeyMeaning::Kind::kIgnored;
+    Key key;  // what its press gave, so the release gives the same
+  };
+
+  Display* display_;
+  KeyInput& keys_;
+  WireToEvent previousPress_;
+  WireToEvent previousRelease_;
+  std::vector<XKeyEvent> captured_;  // read from the connection, not yet delivered
+  std::array<Held, 256> held_{};     // by X keycode
+};
+
+}  // namespace console
