@@ -1,0 +1,318 @@
+#!/usr/bin/env python3
+"""Window tests: the real console window under a private Xvfb, driven with xdotool.
+
+Each test starts tests/window/window_probe in a mode, finds its window, sends keys or a close
+request, and checks what the player would see (the screenshot read back as text) and what the
+process does (exit status, how soon, what it prints).
+
+Usage: window_test.py --bin DIR [unittest arguments], DIR holding window_probe, send_close
+and decode_screenshot.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+
+BIN = None
+XVFB = None
+
+
+def run(*command, timeout=5, **kwargs):
+    return subprocess.run(command, check=True, capture_output=True, text=True, timeout=timeout,
+                          **kwargs).stdout
+
+
+def window_ids():
+    return subprocess.run(["xdotool", "search", "--name", "^Untitled$"],
+                          capture_output=True, text=True).stdout.split()
+
+
+class Xvfb:
+    """A private X server on a display number of its own choosing (-displayfd)."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.stop()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def setUpModule():
+    global XVFB
+    XVFB = Xvfb()
+    os.environ["DISPLAY"] = XVFB.display
+
+
+def tearDownModule():
+    if XVFB:
+        XVFB.stop()
+
+
+class Screen:
+    """A screenshot read back: the 30 text lines and the colours seen."""
+
+    def __init__(self, output):
+        lines = output.split("\n")
+        self.rows = lines[:30]
+        self.colours = set(lines[30].split()[1:])
+        self.outside = set(lines[31].split()[1:]) if lines[31].startswith("outside") else None
+
+    def text(self):
+        return [row.rstrip() for row in self.rows]
+
+
+class Probe:
+    """One run of window_probe in a mode, with its window once row 1 shows it is running."""
+
+    def __init__(self, mode, env=None):
+        self.mode = mode
+        self.process = subprocess.Popen([os.path.join(BIN, "window_probe"), mode],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        text=True, env=env)
+        self.window = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.communicate()
+        # The server drops the window a moment after the process; the next probe must not
+        # find this one.
+        deadline = time.monotonic() + 5
+        while self.window and time.monotonic() < deadline and window_ids():
+            time.sleep(0.02)
+
+    def find_window(self):
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            found = window_ids()
+            if found:
+                self.window = found[0]
+                return self.window
+            if self.process.poll() is not None:
+                raise AssertionError("the probe ended before its window appeared")
+            time.sleep(0.02)
+        raise AssertionError("no window titled Untitled")
+
+    def started(self):
+        """The first screen whose row 1 shows the mode: the probe is then running."""
+        self.find_window()
+        if self.mode == "print":  # scrolls row 1 away at once
+            return self.wait_for(lambda s: any(r.startswith("printing line") for r in s.text()))
+        return self.wait_for(lambda screen: screen.text()[0] == "PROBE " + self.mode)
+
+    def screenshot(self, placement=()):
+        shot = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
+                              capture_output=True, check=True, timeout=5).stdout
+        decoded = subprocess.run([os.path.join(BIN, "decode_screenshot"), *map(str, placement)],
+                                 input=shot, capture_output=True, timeout=5)
+        if decoded.returncode != 0:
+            raise AssertionError(decoded.stderr.decode())
+        return Screen(decoded.stdout.decode())
+
+    def wait_for(self, condition, timeout=3, placement=()):
+        """The first screenshot meeting `condition`; fails with the last one seen."""
+        deadline = time.monotonic() + timeout
+        while True:
+            screen = self.screenshot(placement)
+            if condition(screen):
+                return screen
+            if time.monotonic() > deadline:
+                raise AssertionError("screen never matched:\n" + "\n".join(screen.text()))
+            time.sleep(0.05)
+
+    def keys(self, *words):
+        """xdotool words: "key a", "keydown ctrl", ... sent with the window focused."""
+        run("xdotool", "windowfocus", "--sync", self.window)
+        for word in words:
+            run("xdotool", *word.split())
+
+    def geometry(self):
+        out = run("xdotool", "getwindowgeometry", self.window)
+        x, y = re.search(r"Position: (-?\d+),(-?\d+)", out).groups()
+        w, h = re.search(r"Geometry: (\d+)x(\d+)", out).groups()
+        return int(x), int(y), int(w), int(h)
+
+    def ended(self, timeout=2):
+        """Exit status, seconds taken and stderr, for a probe asked to end just now."""
+        start = time.monotonic()
+        try:
+            _, err = self.process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the probe was still running {timeout} s later")
+        return self.process.returncode, time.monotonic() - start, err
+
+
+def key_log(screen):
+    """The key strings and key codes the keys probe showed, each in the order read."""
+    rows = screen.text()[1:]
+    strings = [row[2:] for row in rows if row.startswith("S ")]
+    codes = [int(row[2:]) for row in rows if row.startswith("C ")]
+    return strings, codes
+
+
+SHIFT_L, SHIFT_R, CTRL_L, ALT_L, CAPS = 100304, 100303, 100306, 100308, 100301
+
+
+class WindowTests(unittest.TestCase):
+    def test_untitled_640x480_at_top_left_grey_on_black(self):
+        with Probe("keys") as probe:
+            screen = probe.started()
+            self.assertEqual(run("xdotool", "getwindowname", probe.window).strip(), "Untitled")
+            self.assertEqual(probe.geometry(), (0, 0, 640, 480))
+            self.assertEqual(screen.colours, {"0,0,0", "170,170,170"})
+            self.assertEqual(screen.text()[1:], [""] * 29)
+
+    def test_alt_enter_steps_into_full_screen_and_back(self):
+        with Probe("keys") as probe:
+            probe.started()
+            probe.keys("key alt+Return")
+            # 1280 x 1024 holds the screen twice over, 32 black rows above and below.
+            screen = probe.wait_for(lambda s: s.text()[0] == "PROBE keys", placement=(0, 32, 2))
+            self.assertEqual(probe.geometry(), (0, 0, 1280, 1024))
+            self.assertEqual(screen.colours, {"0,0,0", "170,170,170"})
+            self.assertEqual(screen.outside, {"0,0,0"})
+            probe.keys("key alt+Return")
+            deadline = time.monotonic() + 2
+            while probe.geometry() != (0, 0, 640, 480) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertEqual(probe.geometry(), (0, 0, 640, 480))
+            screen = probe.wait_for(lambda s: len(key_log(s)[1]) >= 4)
+            # Alt reaches the game; Enter, reserved with Alt, does not.
+            self.assertEqual(key_log(screen), ([], [ALT_L, -ALT_L, ALT_L, -ALT_L]))
+
+
+class KeyTests(unittest.TestCase):
+    """Keys as the game reads them: the key strings and the key codes (releases negative)."""
+
+    CASES = [
+        # xdotool words, key strings shown, key codes shown
+        (["key a"], ["61"], [97, -97]),
+        # xdotool lets go of the modifiers before the key.
+        (["key shift+a"], ["41"], [SHIFT_L, 65, -SHIFT_L, -65]),
+        # Keycode 62 is Shift_R; named, xdotool would press Shift_L with it.
+        (["key 62"], [], [SHIFT_R, -SHIFT_R]),
+        (["key F1"], ["00 3b"], [15104, -15104]),
+        (["key F12"], ["00 58"], [22528, -22528]),
+        (["key Left"], ["00 4b"], [19200, -19200]),
+        (["key Delete"], ["00 53"], [21248, -21248]),
+        (["key Return"], ["0d"], [13, -13]),
+        (["key KP_Enter"], ["0d"], [13, -13]),
+        (["key BackSpace Tab Escape"], ["08", "09", "1b"], [8, -8, 9, -9, 27, -27]),
+        (["key ctrl+a"], ["01"], [CTRL_L, 1, -CTRL_L, -1]),
+        # Caps Lock gives capitals, and Shift under Caps Lock small letters again.
+        (["key Caps_Lock a shift+b Caps_Lock"], ["41", "62"],
+         [CAPS, -CAPS, 65, -65, SHIFT_L, 98, -SHIFT_L, -98, CAPS, -CAPS]),
+        # A release gives what its press gave, whatever was let go of first: Ctrl+A comes up
+        # as 1, not as 97.
+        (["keydown ctrl", "keydown a", "keyup ctrl", "keyup a"], ["01"],
+         [CTRL_L, 1, -CTRL_L, -1]),
+        # Pause holds the game; the next press only ends the hold and is not seen.
+        (["key Pause", "key x", "key y"], ["79"], [121, -121]),
+    ]
+
+    def test_keys(self):
+        for words, strings, codes in self.CASES:
+            with self.subTest(keys=words), Probe("keys") as probe:
+                probe.started()
+                probe.keys(*words)
+                screen = probe.wait_for(lambda s: len(key_log(s)[1]) >= len(codes))
+                time.sleep(0.1)  # anything more would show by now
+                self.assertEqual(key_log(probe.screenshot()), (strings, codes))
+
+    def test_held_key_repeats_its_press_with_one_release(self):
+        with Probe("keys") as probe:
+            probe.started()
+            probe.keys("keydown a", "sleep 1.2", "keyup a")
+            screen = probe.wait_for(lambda s: -97 in key_log(s)[1])
+            strings, codes = key_log(screen)
+            self.assertGreater(codes.count(97), 2)
+            self.assertEqual(codes, [97] * codes.count(97) + [-97])
+            self.assertEqual(strings, ["61"] * codes.count(97))
+
+
+def close_request(probe):
+    run(os.path.join(BIN, "send_close"), probe.window)
+
+
+def ctrl_break(probe):
+    probe.keys("key ctrl+Pause")
+
+
+class EndingTests(unittest.TestCase):
+    """However the game is ended, the process goes at once with status 0 and says nothing."""
+
+    def assertEndsCleanly(self, probe):
+        status, seconds, err = probe.ended()
+        self.assertEqual((status, err), (0, ""))
+        self.assertLess(seconds, 2)
+
+    def test_close_request_and_ctrl_break_end_the_game_whatever_it_is_doing(self):
+        for mode in ["print", "pace", "wait", "end", "keys"]:
+            for ask in [close_request, ctrl_break]:
+                with self.subTest(mode=mode, ask=ask.__name__), Probe(mode) as probe:
+                    probe.started()
+                    ask(probe)
+                    self.assertEndsCleanly(probe)
+
+    def test_end_program_shows_its_line_and_ends_at_a_key(self):
+        with Probe("end") as probe:
+            screen = probe.started()
+            self.assertEqual(screen.text()[29], "Press any key to continue")
+            probe.keys("key x")
+            self.assertEndsCleanly(probe)
+
+    def test_game_returning_ends_the_program(self):
+        with Probe("return") as probe:
+            self.assertEndsCleanly(probe)
+
+    def test_without_a_display_one_line_and_a_failure_status(self):
+        for display in [None, ":999"]:
+            env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+            if display:
+                env["DISPLAY"] = display
+            with self.subTest(display=display), Probe("keys", env=env) as probe:
+                status, _, err = probe.ended()
+                self.assertNotEqual(status, 0)
+                self.assertEqual(len(err.splitlines()), 1, err)
+                self.assertIn("display", err)
+
+
+def main():
+    global BIN
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    args, rest = parser.parse_known_args()
+    BIN = os.path.abspath(args.bin)
+    for tool in ["Xvfb", "xdotool", "import"]:
+        if not shutil.which(tool):
+            sys.exit(f"window_test: {tool} is missing")
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
