@@ -65,7 +65,8 @@ void HandleCommand(console::Console& console, GameState& state) {
   const std::string line = ReadTimedCommand(console, state);
   state.command = NormaliseCommand(line);
   const std::string_view command = state.command;
-  // The order of the tests matters only in principle: no word belongs to two of them.
+  // Quit, help, inventory, moves, objects, endings: as no word belongs to two of them, at
+  // most one can act on a line.
   if (IsOneOf(command, story::kQuitWords)) console.EndProgram();
   if (IsOneOf(command, story::kHelpWords)) {
     ShowHelp(console);

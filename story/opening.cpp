@@ -25,19 +25,19 @@ constexpr std::string_view kBlankRow =
 }  // namespace
 
 constexpr std::array<std::string_view, 13> kTitleBox = {
-    "",
-    "",
-    kBlankRow,
-    kBlankRow,
-    kBlankRow,
+    "",         // 1
+    "",         // 2: the countdown's row
+    kBlankRow,  // 3
+    kBlankRow,  // 4
+    kBlankRow,  // 5
     "                        Gravenhold - Chapter 2                      ",
-    kBlankRow,
+    kBlankRow,  // 7
     "                                 Written by                               ",
-    kBlankRow,
+    kBlankRow,  // 9
     "                                 Tom Ashdown",
-    "",
+    "",  // 11
     "                             (c) 2026 T.Ashdown",
-    "",
+    "",  // 13
 };
 
 // The credit rows keep the box's layout: caption and name from column 34, notice from 30.
