@@ -19,14 +19,16 @@ namespace gametest {
 
 namespace {
 
-constexpr std::size_t kBandBytes = static_cast<std::size_t>(console::kCellHeight) * console::kScreenWidth;
+constexpr std::size_t kBandBytes =
+    static_cast<std::size_t>(console::kCellHeight) * console::kScreenWidth;
 constexpr std::string_view kEndMessage = "Press any key to continue";
 constexpr std::string_view kHint = "If you are stuck just type HELP.";
 
 std::string Trimmed(std::string text) { return text.erase(text.find_last_not_of(' ') + 1); }
 
 bool OnlyTyped(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= 'A' && c <= 'Z'); });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c == ' ' || (c >= 'A' && c <= 'Z'); });
 }
 
 std::string ScreenPath(const std::string& name) {
@@ -57,7 +59,8 @@ void FrameLog::Take(const console::Page& page, double time) {
   Change change{time, {}};
   for (int row = 0; row < console::kRows; ++row) {
     const std::size_t offset = static_cast<std::size_t>(row) * kBandBytes;
-    if (!first_ && std::memcmp(page.data() + offset, last_.data() + offset, kBandBytes) == 0) continue;
+    if (!first_ && std::memcmp(page.data() + offset, last_.data() + offset, kBandBytes) == 0)
+      continue;
     std::memcpy(last_.data() + offset, page.data() + offset, kBandBytes);
     std::array<bool, 256> seen{};
     for (std::size_t i = offset; i < offset + kBandBytes; ++i) seen[page[i]] = true;
@@ -138,7 +141,8 @@ int LocationShown(const Screen& screen) {
   for (int number = 1; number <= 9; ++number) {
     const auto& description = story::kLocations[static_cast<std::size_t>(number)].description;
     bool same = true;
-    for (std::size_t i = 0; i < description.size(); ++i) same = same && screen[19 + i] == description[i];
+    for (std::size_t i = 0; i < description.size(); ++i)
+      same = same && screen[19 + i] == description[i];
     if (same) return number;
   }
   return 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 #include "console/keyboard.h"
 #include "game_harness.h"
@@ -44,6 +45,8 @@ struct TextScreenCase {
   const char* command;
 };
 
+std::ostream& operator<<(std::ostream& out, const TextScreenCase& c) { return out << c.name; }
+
 class TextScreen : public ::testing::TestWithParam<TextScreenCase> {};
 
 TEST_P(TextScreen, ShowsItsText) {
@@ -59,7 +62,8 @@ TEST_P(TextScreen, ShowsItsText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, TextScreen,
-    ::testing::Values(TextScreenCase{"help", 1, "help"}, TextScreenCase{"inventory", 1, "inventory"},
+    ::testing::Values(TextScreenCase{"help", 1, "help"},
+                      TextScreenCase{"inventory", 1, "inventory"},
                       TextScreenCase{"read_note", 1, "read note"},
                       TextScreenCase{"examine_note", 1, "examine note"},
                       TextScreenCase{"examine_demon", 9, "examine demon"},
