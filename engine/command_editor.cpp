@@ -47,13 +47,17 @@ void Edit(std::string& typed, int keyCode) {
   console.EndProgram();
 }
 
-}  // namespace
-
+// The seconds left before `state.deadline` at the timer reading `now`. The timer falls back
+// to 0 at midnight while the deadline may lie past 86400, so a reading that leaves more than
+// the whole limit can only have wrapped, and is taken as a day later. This keeps the
+// countdown true and the time-out on time when the ten minutes straddle midnight.
 double SecondsLeft(const GameState& state, double now) {
   double remaining = state.deadline - now;
   if (remaining > state.limitTotal) remaining -= kSecondsPerDay;
   return remaining;
 }
+
+}  // namespace
 
 std::string ReadTimedCommand(console::Console& console, const GameState& state) {
   const int savedColumn = console.CursorColumn();

@@ -13,9 +13,4 @@ namespace engine {
 // passes first, shows the time-out ending and ends the program instead.
 std::string ReadTimedCommand(console::Console& console, const GameState& state);
 
-// The seconds left before `state.deadline` at the timer reading `now`. The timer falls back
-// to 0 at midnight while the deadline does not, so a reading that leaves more than the whole
-// limit can only have wrapped, and is taken as a day later.
-double SecondsLeft(const GameState& state, double now);
-
 }  // namespace engine

@@ -17,6 +17,7 @@ struct GameState {
   // The TimerSeconds reading at which the time runs out. Set once, at the key that leaves
   // the opening story; it may lie past 86400 when the ten minutes straddle midnight.
   double deadline = 0;
+  // The time limit, 10 minutes and 0 seconds; fixed at start-up.
   float limitMinutes = 10;
   float limitSeconds = 0;
   // limitMinutes * 60 + limitSeconds, computed once at start-up.

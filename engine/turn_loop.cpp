@@ -30,6 +30,30 @@ void PrintLines(console::Console& console, std::span<const std::string_view> lin
   for (std::string_view line : lines) console.PrintText(line, true);
 }
 
+// The line upper-cased (only a to z), then trailing and then leading spaces removed.
+std::string NormaliseCommand(std::string_view line) {
+  std::string command(line);
+  for (char& c : command) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  // Only the space is trimmed: other characters never reach the line anyway.
+  command.erase(command.find_last_not_of(' ') + 1);
+  command.erase(0, command.find_first_not_of(' '));
+  return command;
+}
+
+// Every turn starts on an empty screen and redraws all of it, whatever the last command did.
+void PlayTurn(console::Console& console, GameState& state) {
+  console.ClearScreen();
+  ShowTitleBox(console);
+  ShowCompass(console, state);
+  console.PrintText("", true);
+  console.PrintText("If you are stuck just type HELP.", true);
+  console.PrintText("", true);
+  DescribeLocation(console, state);
+  HandleCommand(console, state);
+}
+
 }  // namespace
 
 void RunGame(console::Console& console) {
@@ -47,17 +71,6 @@ void RunGame(console::Console& console) {
   // The ten minutes start at the key that leaves the story, not when the game starts.
   state.deadline = console.TimerSeconds(0.001) + state.limitTotal;
   for (;;) PlayTurn(console, state);
-}
-
-void PlayTurn(console::Console& console, GameState& state) {
-  console.ClearScreen();
-  ShowTitleBox(console);
-  ShowCompass(console, state);
-  console.PrintText("", true);
-  console.PrintText("If you are stuck just type HELP.", true);
-  console.PrintText("", true);
-  DescribeLocation(console, state);
-  HandleCommand(console, state);
 }
 
 void HandleCommand(console::Console& console, GameState& state) {
@@ -80,17 +93,6 @@ void HandleCommand(console::Console& console, GameState& state) {
   if (TryObjectCommand(console, state, command)) return;
   // A line nothing matches is ignored without a message; the next turn redraws the screen.
   TryChapterEnding(console, state, command);
-}
-
-std::string NormaliseCommand(std::string_view line) {
-  std::string command(line);
-  for (char& c : command) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  // Only the space is trimmed: other characters never reach the line anyway.
-  command.erase(command.find_last_not_of(' ') + 1);
-  command.erase(0, command.find_first_not_of(' '));
-  return command;
 }
 
 void ShowCompass(console::Console& console, const GameState& state) {

@@ -10,16 +10,9 @@
 
 namespace engine {
 
-// Clears the screen and draws the title box, compass, hint line and description, then reads
-// and carries out one command.
-void PlayTurn(console::Console& console, GameState& state);
-
 // Prints the prompt, reads a line, normalises it into `state.command` and dispatches it.
 // Returns when the turn is over, unless the command ended the program.
 void HandleCommand(console::Console& console, GameState& state);
-
-// The line upper-cased (only a to z), then trailing and then leading spaces removed.
-std::string NormaliseCommand(std::string_view line);
 
 // Rows 14 to 16: N, W, E and S where the location's exits text names the direction.
 void ShowCompass(console::Console& console, const GameState& state);
