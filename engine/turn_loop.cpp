@@ -48,7 +48,7 @@ void PlayTurn(console::Console& console, GameState& state) {
   ShowTitleBox(console);
   ShowCompass(console, state);
   console.PrintText("", true);
-  console.PrintText("If you are stuck just type HELP.", true);
+  console.PrintText(story::kHelpHint, true);
   console.PrintText("", true);
   DescribeLocation(console, state);
   HandleCommand(console, state);

@@ -3,6 +3,8 @@
 
 namespace story {
 
+constexpr std::string_view kHelpHint = "If you are stuck just type HELP.";
+
 constexpr std::array<std::string_view, 13> kHelpScreen = {
     "HERE ARE SOME BASIC COMMANDS THAT CAN BE USED IN THE GAME...",
     "",

@@ -6,6 +6,9 @@
 
 namespace story {
 
+// The hint in row 18 of every turn screen.
+extern const std::string_view kHelpHint;
+
 // The whole help screen. It names USE, TAKE, DRINK and UNLOCK, which this chapter does not
 // answer.
 extern const std::array<std::string_view, 13> kHelpScreen;
