@@ -1,4 +1,4 @@
-// The help and inventory texts.
+// The help and inventory texts and the hint line.
 #include "help_and_inventory.h"
 
 namespace story {

@@ -1,4 +1,4 @@
-// The texts of the help and inventory screens.
+// The texts of the help and inventory screens, and the hint that points to help.
 #pragma once
 
 #include <array>
