@@ -1,0 +1,323 @@
+#!/usr/bin/env python3
+"""End to end: the built game in a real X server, played with real key presses.
+
+Each test starts build/gravenhold, finds its window by the title "Untitled", types with
+xdotool, sends close requests as a window manager would, and reads screenshots back into 30
+lines of 80 characters, compared whole with the expected screens in tests/game_screens (the
+countdown on row 2 checked by its picture, since its value depends on the moment).
+
+Usage: game_test.py --bin DIR [unittest arguments], DIR holding gravenhold, send_close and
+decode_screenshot.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from x_session import WindowedRun, Xvfb, run  # noqa: E402
+
+BIN = None
+XVFB = None
+SCREENS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game_screens")
+GREY_ON_BLACK = {"0,0,0", "170,170,170"}
+# Row 2 while a command is typed: " ###:##.###" from column 32.
+COUNTDOWN = re.compile(r"^ {32}([ \d]{2}\d):([ \d]\d\.\d{3})$")
+END_MESSAGE = "Press any key to continue"
+
+# The shortest walk from the car to the hotel, and the screen after each step.
+WALK_TO_HOTEL = [("w", 2), ("s", 3), ("e", 6), ("s", 7), ("e", 8), ("e", 9)]
+
+
+def setUpModule():
+    global XVFB
+    XVFB = Xvfb()
+    os.environ["DISPLAY"] = XVFB.display
+
+
+def tearDownModule():
+    if XVFB:
+        XVFB.stop()
+
+
+def expected(name):
+    with open(os.path.join(SCREENS, name + ".txt")) as f:
+        rows = f.read().split("\n")[:30]
+    return rows + [""] * (30 - len(rows))
+
+
+def countdown(rows):
+    """Seconds left shown on row 2, or None when row 2 holds no countdown."""
+    match = COUNTDOWN.match(rows[1])
+    return int(match[1]) * 60 + float(match[2]) if match else None
+
+
+def same_screen(rows, name):
+    """The screen `name`, with any countdown standing in for the one it was recorded with."""
+    want = expected(name)
+    if countdown(want) is not None:
+        return countdown(rows) is not None and rows[2:] == want[2:] and rows[0] == want[0]
+    return rows == want
+
+
+class Game(WindowedRun):
+    """One run of the game. Every screenshot must be grey on black."""
+
+    def __init__(self, prefix=(), env=None):
+        super().__init__(BIN, [*prefix, os.path.join(BIN, "gravenhold")], env=env)
+
+    def screenshot(self, placement=()):
+        screen = super().screenshot(placement)
+        if not screen.colours <= GREY_ON_BLACK:
+            raise AssertionError(f"colours other than grey and black: {screen.colours}")
+        return screen
+
+    def shows(self, name, timeout=5, placement=()):
+        return self.wait_for(lambda s: same_screen(s.text(), name), timeout, placement)
+
+    def started(self):
+        self.find_window()
+        return self.shows("opening")
+
+    def first_turn(self):
+        self.started()
+        self.keys("key space")
+        return self.shows("location_1")
+
+    def command(self, line, then):
+        """Types `line` and Enter at the prompt, then waits for the screen `then`."""
+        typing = [["type", "--delay", "20", line]] if line else []
+        self.keys(*typing, "key Return")
+        return self.shows(then)
+
+    def walk_to_hotel(self):
+        for step, location in WALK_TO_HOTEL:
+            self.command(step, f"location_{location}")
+
+    def assert_ends_cleanly(self, test, within):
+        status, seconds, err = self.ended(timeout=max(2, within * 4))
+        test.assertEqual((status, err), (0, ""))
+        test.assertLess(seconds, within)
+
+
+class WindowTests(unittest.TestCase):
+    def test_untitled_640x480_showing_the_opening_story(self):
+        with Game() as game:
+            game.started()
+            self.assertEqual(run("xdotool", "getwindowname", game.window).strip(), "Untitled")
+            self.assertEqual(game.geometry(), (0, 0, 640, 480))
+
+    def test_alt_enter_scales_to_full_screen_and_back(self):
+        with Game() as game:
+            game.first_turn()
+            game.keys("key alt+Return")
+            # 1280 x 1024 holds the screen twice over, 32 black rows above and below.
+            screen = game.shows("location_1", placement=(0, 32, 2))
+            self.assertEqual(game.geometry(), (0, 0, 1280, 1024))
+            self.assertEqual(screen.outside, {"0,0,0"})
+            game.keys("key alt+Return")
+            deadline = time.monotonic() + 3
+            while game.geometry() != (0, 0, 640, 480) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertEqual(game.geometry(), (0, 0, 640, 480))
+            # Alt+Enter typed nothing: the prompt is still empty and the game goes on.
+            game.shows("location_1")
+            game.command("w", "location_2")
+
+
+class FullGames(unittest.TestCase):
+    def test_walk_to_the_hotel_look_around_and_enter(self):
+        with Game() as game:
+            game.first_turn()
+            game.walk_to_hotel()
+            game.command("examine demon", "examine_demon")
+            game.keys("key x")
+            game.shows("location_9")
+            game.command("enter hotel", "hotel_ending")
+            game.keys("key x")
+            game.assert_ends_cleanly(self, within=1)
+
+    def test_back_into_the_car_at_the_first_turn(self):
+        with Game() as game:
+            game.first_turn()
+            game.command("ENTER CAR", "car_ending")
+            game.keys("key x")
+            game.assert_ends_cleanly(self, within=1)
+
+    def test_walk_there_and_back_then_into_the_car(self):
+        with Game() as game:
+            game.first_turn()
+            game.walk_to_hotel()
+            for step, location in [("w", 8), ("w", 7), ("n", 6), ("w", 3), ("n", 2), ("e", 1)]:
+                game.command(step, f"location_{location}")
+            game.command("enter car", "car_ending")
+            game.keys("key x")
+            game.assert_ends_cleanly(self, within=1)
+
+    def test_a_quit_word_shows_only_the_end_message(self):
+        with Game() as game:
+            game.first_turn()
+            game.keys("type quit", "key Return")
+            screen = game.wait_for(lambda s: s.text()[29] == END_MESSAGE)
+            rows = screen.text()
+            self.assertEqual(rows[2:23], expected("location_1")[2:23])
+            self.assertEqual(rows[23], "> QUIT")
+            game.keys("key x")
+            game.assert_ends_cleanly(self, within=1)
+
+
+class TextScreens(unittest.TestCase):
+    def test_help_closes_at_the_second_key_and_inventory_at_the_first(self):
+        with Game() as game:
+            game.first_turn()
+            game.command("help", "help")
+            game.keys("key x")
+            time.sleep(0.3)
+            self.assertTrue(same_screen(game.screenshot().text(), "help"))
+            game.keys("key x")
+            game.shows("location_1")
+            game.command("i", "inventory")
+            game.keys("key x")
+            game.shows("location_1")
+
+    def test_read_and_examine_the_note(self):
+        with Game() as game:
+            game.first_turn()
+            game.command("read note", "read_note")
+            game.keys("key x")
+            game.shows("location_1")
+            game.command("  Examine Note ", "examine_note")
+
+
+class Time(unittest.TestCase):
+    def test_countdown_runs_down_on_row_2(self):
+        with Game() as game:
+            game.first_turn()
+            first = countdown(game.screenshot().text())
+            start = time.monotonic()
+            time.sleep(1.5)
+            second = countdown(game.screenshot().text())
+            elapsed = time.monotonic() - start
+            self.assertLessEqual(first, 600)
+            self.assertGreater(first, 590)
+            self.assertAlmostEqual(first - second, elapsed, delta=0.4)
+
+    def time_out(self, faketime, speed):
+        env = dict(os.environ, FAKETIME=faketime)
+        env.pop("FAKETIME_DONT_FAKE_MONOTONIC", None)
+        lib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+        env["LD_PRELOAD"] = lib
+        limit = 600 / speed
+        with Game(env=env) as game:
+            game.started()
+            game.keys("key space")
+            start = time.monotonic()
+            shown = []
+            # Sample the countdown until the time-out ending appears.
+            while True:
+                rows = game.screenshot().text()
+                if same_screen(rows, "time_out"):
+                    break
+                left = countdown(rows)
+                if left is not None:
+                    shown.append(left)
+                if time.monotonic() - start > limit * 2:
+                    self.fail("no time-out:\n" + "\n".join(rows))
+                time.sleep(0.2)
+            taken = time.monotonic() - start
+            self.assertAlmostEqual(taken, limit, delta=max(3, limit * 0.2))
+            self.assertTrue(shown)
+            self.assertTrue(all(0 <= left <= 600 for left in shown), shown)
+            self.assertEqual(shown, sorted(shown, reverse=True))
+            game.keys("key x")
+            game.assert_ends_cleanly(self, within=1)
+
+    def test_time_out_after_ten_minutes(self):
+        self.time_out("+0 x40", 40)
+
+    def test_time_out_on_time_across_midnight(self):
+        self.time_out("@2026-12-16 23:58:00 x40", 40)
+
+
+def close_request(game):
+    game.close_request()
+
+
+def ctrl_break(game):
+    game.keys("key ctrl+Pause")
+
+
+class Faults(unittest.TestCase):
+    """However the player ends the game, the process goes at once, with status 0."""
+
+    def at_opening(self, game):
+        game.started()
+
+    def at_prompt_while_typing(self, game):
+        game.first_turn()
+        game.keys(["type", "--delay", "20", "go nor"])
+        game.wait_for(lambda s: s.text()[23] == "> GO NOR")
+
+    def on_help_screen(self, game):
+        game.first_turn()
+        game.command("help", "help")
+
+    def at_ending(self, game):
+        game.first_turn()
+        game.command("enter car", "car_ending")
+
+    def test_close_request_or_ctrl_break_anywhere(self):
+        for place in [self.at_opening, self.at_prompt_while_typing, self.on_help_screen,
+                      self.at_ending]:
+            for ask in [close_request, ctrl_break]:
+                with self.subTest(place=place.__name__, ask=ask.__name__), Game() as game:
+                    place(game)
+                    ask(game)
+                    game.assert_ends_cleanly(self, within=0.5)
+
+    def test_flood_of_keys_at_the_prompt(self):
+        with Game() as game:
+            game.first_turn()
+            # 5,000 presses and as many releases, more than the key queue holds.
+            for _ in range(5):
+                game.keys("key --delay 0 " + " ".join(["a"] * 1000))
+            # The editor works them off one a pass while the countdown keeps time.
+            first = countdown(game.screenshot().text())
+            start = time.monotonic()
+            time.sleep(2)
+            screen = game.screenshot()
+            elapsed = time.monotonic() - start
+            self.assertAlmostEqual(first - countdown(screen.text()), elapsed, delta=0.4)
+            self.assertTrue(screen.text()[23].startswith("> AAAA"), screen.text()[23])
+            close_request(game)
+            game.assert_ends_cleanly(self, within=0.5)
+
+
+class NoDisplay(unittest.TestCase):
+    def test_without_a_display_one_line_and_a_failure_status(self):
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        with Game(env=env) as game:
+            status, _, err = game.ended()
+            self.assertNotEqual(status, 0)
+            self.assertEqual(len(err.splitlines()), 1, err)
+            self.assertIn("display", err)
+
+
+def main():
+    global BIN
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    args, rest = parser.parse_known_args()
+    BIN = os.path.abspath(args.bin)
+    for tool in ["Xvfb", "xdotool", "import"]:
+        if not shutil.which(tool):
+            sys.exit(f"game_test: {tool} is missing")
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

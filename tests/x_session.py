@@ -1,0 +1,150 @@
+"""A private X server and a program's window in it: screenshots read back as text, real keys.
+
+Shared by the window tests and the end-to-end game tests. Keys go through xdotool (XTest, as a
+keyboard would send them); a close request is the WM_DELETE_WINDOW message a window manager
+sends (tools/send_close); screenshots are read back by tools/decode_screenshot.
+"""
+
+import os
+import re
+import subprocess
+import time
+
+
+def run(*command, timeout=10, **kwargs):
+    return subprocess.run(command, check=True, capture_output=True, text=True, timeout=timeout,
+                          **kwargs).stdout
+
+
+def window_ids():
+    return subprocess.run(["xdotool", "search", "--name", "^Untitled$"],
+                          capture_output=True, text=True).stdout.split()
+
+
+class Xvfb:
+    """A private X server on a display number of its own choosing (-displayfd)."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.stop()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class Screen:
+    """A screenshot read back: the 30 text lines and the colours seen."""
+
+    def __init__(self, output):
+        lines = output.split("\n")
+        self.rows = lines[:30]
+        self.colours = set(lines[30].split()[1:])
+        self.outside = set(lines[31].split()[1:]) if lines[31].startswith("outside") else None
+
+    def text(self):
+        return [row.rstrip() for row in self.rows]
+
+
+class WindowedRun:
+    """One run of a program that opens a window titled "Untitled"."""
+
+    def __init__(self, bin_dir, command, env=None):
+        self.bin_dir = bin_dir
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        text=True, env=env)
+        self.window = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.communicate()
+        # The server drops the window a moment after the process; the next run must not
+        # find this one.
+        deadline = time.monotonic() + 5
+        while self.window and time.monotonic() < deadline and window_ids():
+            time.sleep(0.02)
+
+    def find_window(self, timeout=5):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = window_ids()
+            if found:
+                self.window = found[0]
+                return self.window
+            if self.process.poll() is not None:
+                raise AssertionError("the program ended before its window appeared")
+            time.sleep(0.02)
+        raise AssertionError("no window titled Untitled")
+
+    def screenshot(self, placement=()):
+        shot = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
+                              capture_output=True, check=True, timeout=10).stdout
+        decoded = subprocess.run([os.path.join(self.bin_dir, "decode_screenshot"),
+                                  *map(str, placement)],
+                                 input=shot, capture_output=True, timeout=10)
+        if decoded.returncode != 0:
+            raise AssertionError(decoded.stderr.decode())
+        return Screen(decoded.stdout.decode())
+
+    def wait_for(self, condition, timeout=5, placement=()):
+        """The first screenshot meeting `condition`; fails with the last one seen."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                screen = self.screenshot(placement)
+            except AssertionError:
+                # Caught mid-change (a resize not yet redrawn): look again until the deadline.
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.05)
+                continue
+            if condition(screen):
+                return screen
+            if time.monotonic() > deadline:
+                raise AssertionError("screen never matched:\n" + "\n".join(screen.text()))
+            time.sleep(0.05)
+
+    def keys(self, *commands):
+        """xdotool commands sent with the window focused: each a string split at spaces
+        ("key a", "keydown ctrl") or a list of arguments (["type", "enter car"])."""
+        run("xdotool", "windowfocus", "--sync", self.window)
+        for command in commands:
+            run("xdotool", *(command.split() if isinstance(command, str) else command),
+                timeout=60)
+
+    def close_request(self):
+        run(os.path.join(self.bin_dir, "send_close"), self.window)
+
+    def geometry(self):
+        out = run("xdotool", "getwindowgeometry", self.window)
+        x, y = re.search(r"Position: (-?\d+),(-?\d+)", out).groups()
+        w, h = re.search(r"Geometry: (\d+)x(\d+)", out).groups()
+        return int(x), int(y), int(w), int(h)
+
+    def ended(self, timeout=2):
+        """Exit status, seconds taken and stderr, for a program asked to end just now."""
+        start = time.monotonic()
+        try:
+            _, err = self.process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program was still running {timeout} s later")
+        return self.process.returncode, time.monotonic() - start, err
