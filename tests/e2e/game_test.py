@@ -207,12 +207,9 @@ class Time(unittest.TestCase):
             self.assertAlmostEqual(first - second, elapsed, delta=0.4)
 
     def time_out(self, faketime, speed):
-        env = dict(os.environ, FAKETIME=faketime)
-        env.pop("FAKETIME_DONT_FAKE_MONOTONIC", None)
-        lib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
-        env["LD_PRELOAD"] = lib
         limit = 600 / speed
-        with Game(env=env) as game:
+        # libfaketime speeds up the game's clocks and sleeps alike (monotonic too).
+        with Game(prefix=["faketime", "-f", faketime]) as game:
             game.started()
             game.keys("key space")
             start = time.monotonic()
@@ -313,7 +310,7 @@ def main():
     parser.add_argument("--bin", required=True)
     args, rest = parser.parse_known_args()
     BIN = os.path.abspath(args.bin)
-    for tool in ["Xvfb", "xdotool", "import"]:
+    for tool in ["Xvfb", "xdotool", "import", "faketime"]:
         if not shutil.which(tool):
             sys.exit(f"game_test: {tool} is missing")
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
