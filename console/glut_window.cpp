@@ -4,6 +4,7 @@
 // GLEW must come before every other GL header.
 // clang-format off
 #include <GL/glew.h>
+#include <GL/glxew.h>
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 // clang-format on
@@ -52,7 +53,8 @@ void OnGlutError(const char* format, va_list arguments) {
 int OnXError(Display* display, XErrorEvent* error) {
   char text[160];
   XGetErrorText(display, error->error_code, text, sizeof text);
-  std::fprintf(stderr, "gravenhold: X error: %s\n", text);
+  std::fprintf(stderr, "gravenhold: X error: %s (request %d.%d)\n", text, error->request_code,
+               error->minor_code);
   EndProcess(1);
 }
 
@@ -73,10 +75,10 @@ int RunInWindow(std::function<void(Console&)> game) {
 
 std::unique_ptr<GlutWindow> GlutWindow::Open() {
   // Try the display first: freeglut reports a missing one through exit(1), with a message
-  // of its own, from inside glutInit.
-  if (Display* probe = XOpenDisplay(nullptr)) {
-    XCloseDisplay(probe);
-  } else {
+  // of its own, from inside glutInit. The trial connection stays open until freeglut has its
+  // own: a server whose last client leaves resets, and refuses connections meanwhile.
+  Display* trial = XOpenDisplay(nullptr);
+  if (trial == nullptr) {
     const char* name = XDisplayName(nullptr);
     if (name == nullptr || *name == '\0') {
       std::fputs("gravenhold: cannot open the X display (DISPLAY is not set)\n", stderr);
@@ -90,6 +92,7 @@ std::unique_ptr<GlutWindow> GlutWindow::Open() {
   char program[] = "gravenhold";
   char* argv[] = {program, nullptr};
   glutInit(&argc, argv);
+  XCloseDisplay(trial);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
   // At (0,0): without a window manager freeglut would map it at (-1,-1), its top row and left
   // column off the screen, and leaving full screen would put it back there.
@@ -103,15 +106,22 @@ std::unique_ptr<GlutWindow> GlutWindow::Open() {
                  reinterpret_cast<const char*>(glewGetErrorString(glew)));
     return nullptr;
   }
-  const bool npot = GLEW_VERSION_2_0 || GLEW_ARB_texture_non_power_of_two;
-  return std::unique_ptr<GlutWindow>(new GlutWindow(windowId, npot));
+  // The screen is drawn by a framebuffer blit: a plain copy at scale 1, much cheaper than
+  // texturing a quad on a software renderer.
+  if (!GLEW_VERSION_3_0 && !GLEW_ARB_framebuffer_object) {
+    std::fprintf(stderr, "gravenhold: OpenGL %s has no framebuffer objects (3.0 needed)\n",
+                 reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    return nullptr;
+  }
+  return std::unique_ptr<GlutWindow>(new GlutWindow(windowId));
 }
 
-GlutWindow::GlutWindow(int windowId, bool npotTextures)
+GlutWindow::GlutWindow(int windowId)
     : localAtStart_(LocalTimeOfDay()),
       windowId_(windowId),
       display_(glXGetCurrentDisplay()),
-      view_(std::make_unique<ScreenView>(npotTextures)),
+      copySubBuffer_(GLXEW_MESA_copy_sub_buffer),
+      view_(std::make_unique<ScreenView>()),
       keyboard_(std::make_unique<X11Keyboard>(display_, keys_)) {
   open = this;
   XSetErrorHandler(OnXError);
@@ -157,14 +167,27 @@ bool GlutWindow::Pass() {
     --fullScreenSteps_;
   }
   const FrameExchange::Taken taken = frames_.Take(page_);
-  if (taken.version != 0) {
-    view_->Upload(page_, taken.changed);
-    redraw_ = true;
-  }
-  if (redraw_) {
-    view_->Draw();
+  if (taken.version != 0) view_->Upload(page_, taken.changed);
+  if (redraw_ || (taken.version != 0 && !copySubBuffer_)) {
+    if (resized_) {
+      // Mesa's software renderer notices a new window size only at a swap: without this one
+      // the redraw would go to a back buffer of the old size. It shows the old frame for
+      // the moment until the next swap.
+      glutSwapBuffers();
+      resized_ = false;
+    }
+    view_->DrawAll();
     glutSwapBuffers();
     redraw_ = false;
+  } else if (taken.version != 0) {
+    // Only the changed rows, drawn afresh and copied to the window: on a software renderer,
+    // drawing and sending the whole window would cost more than everything else together.
+    // Correct whatever a swap leaves in the back buffer, since only fresh pixels are copied.
+    const WindowArea area = view_->DrawRows(taken.changed);
+    if (!area.empty()) {
+      glXCopySubBufferMESA(display_, glXGetCurrentDrawable(), area.x, area.y, area.width,
+                           area.height);
+    }
   }
   if (taken.version != 0) frames_.MarkShown(taken.version);
   return stepping || keyboard_->HasCaptured();
@@ -186,6 +209,7 @@ void GlutWindow::OnDisplay() { open->redraw_ = true; }
 
 void GlutWindow::OnReshape(int width, int height) {
   open->view_->Resize(width, height);
+  open->resized_ = true;
   open->redraw_ = true;
 }
 

@@ -46,7 +46,7 @@ class GlutWindow final : public Host {
   [[noreturn]] void Exit(int status) override;
 
  private:
-  GlutWindow(int windowId, bool npotTextures);
+  explicit GlutWindow(int windowId);
   // One pass of the window's loop: X events, keys, the newest frame; false when it may sleep.
   bool Pass();
   void WaitForWork();
@@ -63,10 +63,14 @@ class GlutWindow final : public Host {
   // --- main thread only ---
   int windowId_;
   _XDisplay* display_;
+  // GLX_MESA_copy_sub_buffer: a new frame is shown by drawing and copying only its changed
+  // rows. Without it every frame is drawn whole and swapped.
+  bool copySubBuffer_;
   std::unique_ptr<ScreenView> view_;
   std::unique_ptr<X11Keyboard> keyboard_;
   Page page_{};              // what the texture holds
-  bool redraw_ = true;       // the window needs drawing again (expose, resize, new frame)
+  bool redraw_ = true;       // the window needs drawing whole (first frame, expose, resize)
+  bool resized_ = false;     // the window changed size since it was last drawn whole
   int fullScreenSteps_ = 0;  // Alt+Enter presses not yet carried out
 };
 

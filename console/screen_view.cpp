@@ -10,11 +10,12 @@
 namespace console {
 
 namespace {
-// The palette as RGBA words in memory order, ready for GL_RGBA / GL_UNSIGNED_BYTE.
-std::array<std::uint32_t, 256> RgbaWords() {
+// The palette as pixel words in memory order: blue, green, red, alpha (GL_BGRA), the order
+// of the window's own pixels.
+std::array<std::uint32_t, 256> PixelWords() {
   std::array<std::uint32_t, 256> words{};  // indices past 15 never occur; they stay black
   for (std::size_t i = 0; i < kPalette.size(); ++i) {
-    const std::uint8_t bytes[4] = {kPalette[i].r, kPalette[i].g, kPalette[i].b, 255};
+    const std::uint8_t bytes[4] = {kPalette[i].b, kPalette[i].g, kPalette[i].r, 255};
     std::memcpy(&words[i], bytes, sizeof bytes);
   }
   return words;
@@ -37,36 +38,29 @@ Placement PlaceScreen(int windowWidth, int windowHeight) {
   return {(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
 }
 
-ScreenView::ScreenView(bool npotTextures)
-    : textureWidth_(npotTextures ? kScreenWidth : 1024),
-      textureHeight_(npotTextures ? kScreenHeight : 512),
-      rgba_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {
+ScreenView::ScreenView() : pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {
   glGenTextures(1, &texture_);
   glBindTexture(GL_TEXTURE_2D, texture_);
-  // Nearest: a screen pixel is a sharp square at any scale.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, textureWidth_, textureHeight_, 0, GL_RGBA,
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kScreenWidth, kScreenHeight, 0, GL_BGRA,
                GL_UNSIGNED_BYTE, nullptr);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-  glEnable(GL_TEXTURE_2D);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
+  glGenFramebuffers(1, &framebuffer_);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
   glClearColor(0, 0, 0, 1);
 }
 
 void ScreenView::Upload(const Page& page, RowSpan rows) {
   if (rows.empty()) return;
-  static const std::array<std::uint32_t, 256> kWords = RgbaWords();
+  static const std::array<std::uint32_t, 256> kWords = PixelWords();
   const std::size_t first = static_cast<std::size_t>(rows.first) * kScreenWidth;
   const std::size_t count = static_cast<std::size_t>(rows.last - rows.first) * kScreenWidth;
-  for (std::size_t i = 0; i < count; ++i) rgba_[i] = kWords[page[first + i]];
+  for (std::size_t i = 0; i < count; ++i) pixels_[i] = kWords[page[first + i]];
   glBindTexture(GL_TEXTURE_2D, texture_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rows.first, kScreenWidth, rows.last - rows.first, GL_RGBA,
-                  GL_UNSIGNED_BYTE, rgba_.data());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rows.first, kScreenWidth, rows.last - rows.first, GL_BGRA,
+                  GL_UNSIGNED_BYTE, pixels_.data());
 }
 
 void ScreenView::Resize(int windowWidth, int windowHeight) {
@@ -74,25 +68,36 @@ void ScreenView::Resize(int windowWidth, int windowHeight) {
   windowHeight_ = std::max(windowHeight, 1);
 }
 
-void ScreenView::Draw() {
-  glViewport(0, 0, windowWidth_, windowHeight_);
-  glClear(GL_COLOR_BUFFER_BIT);
+void ScreenView::DrawAll() {
   const Placement place = PlaceScreen(windowWidth_, windowHeight_);
-  // GL counts rows from the bottom; the texture's row 0 is the screen's top row.
-  glViewport(place.x, windowHeight_ - place.y - place.height, place.width, place.height);
-  const float right = static_cast<float>(kScreenWidth) / static_cast<float>(textureWidth_);
-  const float bottom = static_cast<float>(kScreenHeight) / static_cast<float>(textureHeight_);
-  glBindTexture(GL_TEXTURE_2D, texture_);
-  glBegin(GL_QUADS);
-  glTexCoord2f(0, bottom);
-  glVertex2f(-1, -1);
-  glTexCoord2f(right, bottom);
-  glVertex2f(1, -1);
-  glTexCoord2f(right, 0);
-  glVertex2f(1, 1);
-  glTexCoord2f(0, 0);
-  glVertex2f(-1, 1);
-  glEnd();
+  // Black bars only where the picture leaves some: in the plain window it covers everything.
+  if (place.width != windowWidth_ || place.height != windowHeight_) glClear(GL_COLOR_BUFFER_BIT);
+  Blit(place);
+}
+
+WindowArea ScreenView::DrawRows(RowSpan rows) {
+  if (rows.empty()) return {};
+  const Placement place = PlaceScreen(windowWidth_, windowHeight_);
+  // The window rows that show any part of the screen rows, rounded outwards.
+  const int top = place.y + rows.first * place.height / kScreenHeight;
+  const int bottom = place.y + (rows.last * place.height + kScreenHeight - 1) / kScreenHeight;
+  const WindowArea area{place.x, windowHeight_ - bottom, place.width, bottom - top};
+  // The same blit as for the whole window, cut down to the area: the pixels come out exactly
+  // as a full redraw would draw them.
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(area.x, area.y, area.width, area.height);
+  Blit(place);
+  glDisable(GL_SCISSOR_TEST);
+  return area;
+}
+
+void ScreenView::Blit(const Placement& place) {
+  const int bottom = windowHeight_ - place.y - place.height;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  // The texture's row 0 is the screen's top row and GL counts from the bottom: the target
+  // rectangle runs top to bottom. Nearest: a screen pixel is a sharp square at any scale.
+  glBlitFramebuffer(0, 0, kScreenWidth, kScreenHeight, place.x, bottom + place.height,
+                    place.x + place.width, bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
 }  // namespace console

@@ -17,26 +17,37 @@ struct Placement {
 };
 Placement PlaceScreen(int windowWidth, int windowHeight);
 
+// A rectangle of the window as GL counts it: from the bottom left.
+struct WindowArea {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool empty() const { return width <= 0 || height <= 0; }
+};
+
+// The screen's texture and how it is drawn into the window's back buffer.
 class ScreenView {
  public:
-  // Needs the window's GL context current and GLEW initialised.
-  explicit ScreenView(bool npotTextures);
+  // Needs the window's GL context current, GLEW initialised and framebuffer objects.
+  ScreenView();
   ScreenView(const ScreenView&) = delete;
   ScreenView& operator=(const ScreenView&) = delete;
 
   // Converts `rows` of `page` through the palette and sends them to the texture.
   void Upload(const Page& page, RowSpan rows);
   void Resize(int windowWidth, int windowHeight);
-  // Draws the whole window; the caller swaps buffers.
-  void Draw();
+  // Draws the whole window, black bars included.
+  void DrawAll();
+  // Draws only the window pixels that show `rows` of the screen, exactly as DrawAll would,
+  // and returns that area; the rest of the back buffer is left as it was.
+  WindowArea DrawRows(RowSpan rows);
 
  private:
-  unsigned int texture_ = 0;
-  int textureWidth_;  // the screen's size, or the next powers of two without NPOT textures
-  int textureHeight_;
+  void Blit(const Placement& place);
+
+  unsigned int texture_ = 0;      // the screen, top row first
+  unsigned int framebuffer_ = 0;  // reads the texture, for blitting into the window
   int windowWidth_ = kScreenWidth;
   int windowHeight_ = kScreenHeight;
-  std::vector<std::uint32_t> rgba_;  // conversion buffer, one RGBA word per pixel
+  std::vector<std::uint32_t> pixels_;  // conversion buffer, one BGRA word per pixel
 };
 
 }  // namespace console

@@ -191,19 +191,23 @@ class WindowTests(unittest.TestCase):
         with Probe("keys") as probe:
             probe.started()
             probe.keys("key alt+Return")
-            # 1280 x 1024 holds the screen twice over, 32 black rows above and below.
+            # 1280 x 1024 holds the screen twice over, 32 black rows above and below; the
+            # decoder also checks that every screen pixel became one 2 x 2 block.
             screen = probe.wait_for(lambda s: s.text()[0] == "PROBE keys", placement=(0, 32, 2))
             self.assertEqual(probe.geometry(), (0, 0, 1280, 1024))
             self.assertEqual(screen.colours, {"0,0,0", "170,170,170"})
+            self.assertEqual(screen.outside, {"0,0,0"})
+            probe.keys("key a")  # a change drawn at the larger scale
+            screen = probe.wait_for(lambda s: "S 61" in s.text(), placement=(0, 32, 2))
             self.assertEqual(screen.outside, {"0,0,0"})
             probe.keys("key alt+Return")
             deadline = time.monotonic() + 2
             while probe.geometry() != (0, 0, 640, 480) and time.monotonic() < deadline:
                 time.sleep(0.05)
             self.assertEqual(probe.geometry(), (0, 0, 640, 480))
-            screen = probe.wait_for(lambda s: len(key_log(s)[1]) >= 4)
+            screen = probe.wait_for(lambda s: len(key_log(s)[1]) >= 6)
             # Alt reaches the game; Enter, reserved with Alt, does not.
-            self.assertEqual(key_log(screen), ([], [ALT_L, -ALT_L, ALT_L, -ALT_L]))
+            self.assertEqual(key_log(screen), (["61"], [ALT_L, -ALT_L, 97, -97, ALT_L, -ALT_L]))
 
 
 class KeyTests(unittest.TestCase):
