@@ -11,52 +11,16 @@ and decode_screenshot.
 
 import argparse
 import os
-import re
 import shutil
-import subprocess
 import sys
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from x_session import WindowedRun, Xvfb, run  # noqa: E402
+
 BIN = None
 XVFB = None
-
-
-def run(*command, timeout=5, **kwargs):
-    return subprocess.run(command, check=True, capture_output=True, text=True, timeout=timeout,
-                          **kwargs).stdout
-
-
-def window_ids():
-    return subprocess.run(["xdotool", "search", "--name", "^Untitled$"],
-                          capture_output=True, text=True).stdout.split()
-
-
-class Xvfb:
-    """A private X server on a display number of its own choosing (-displayfd)."""
-
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            self.stop()
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
 
 
 def setUpModule():
@@ -70,101 +34,19 @@ def tearDownModule():
         XVFB.stop()
 
 
-class Screen:
-    """A screenshot read back: the 30 text lines and the colours seen."""
-
-    def __init__(self, output):
-        lines = output.split("\n")
-        self.rows = lines[:30]
-        self.colours = set(lines[30].split()[1:])
-        self.outside = set(lines[31].split()[1:]) if lines[31].startswith("outside") else None
-
-    def text(self):
-        return [row.rstrip() for row in self.rows]
-
-
-class Probe:
-    """One run of window_probe in a mode, with its window once row 1 shows it is running."""
+class Probe(WindowedRun):
+    """One run of window_probe in a mode."""
 
     def __init__(self, mode, env=None):
+        super().__init__(BIN, [os.path.join(BIN, "window_probe"), mode], env=env)
         self.mode = mode
-        self.process = subprocess.Popen([os.path.join(BIN, "window_probe"), mode],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        text=True, env=env)
-        self.window = None
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.communicate()
-        # The server drops the window a moment after the process; the next probe must not
-        # find this one.
-        deadline = time.monotonic() + 5
-        while self.window and time.monotonic() < deadline and window_ids():
-            time.sleep(0.02)
-
-    def find_window(self):
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline:
-            found = window_ids()
-            if found:
-                self.window = found[0]
-                return self.window
-            if self.process.poll() is not None:
-                raise AssertionError("the probe ended before its window appeared")
-            time.sleep(0.02)
-        raise AssertionError("no window titled Untitled")
 
     def started(self):
-        """The first screen whose row 1 shows the mode: the probe is then running."""
+        """The first screen showing the mode has begun: the probe is then running."""
         self.find_window()
         if self.mode == "print":  # scrolls row 1 away at once
             return self.wait_for(lambda s: any(r.startswith("printing line") for r in s.text()))
         return self.wait_for(lambda screen: screen.text()[0] == "PROBE " + self.mode)
-
-    def screenshot(self, placement=()):
-        shot = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
-                              capture_output=True, check=True, timeout=5).stdout
-        decoded = subprocess.run([os.path.join(BIN, "decode_screenshot"), *map(str, placement)],
-                                 input=shot, capture_output=True, timeout=5)
-        if decoded.returncode != 0:
-            raise AssertionError(decoded.stderr.decode())
-        return Screen(decoded.stdout.decode())
-
-    def wait_for(self, condition, timeout=3, placement=()):
-        """The first screenshot meeting `condition`; fails with the last one seen."""
-        deadline = time.monotonic() + timeout
-        while True:
-            screen = self.screenshot(placement)
-            if condition(screen):
-                return screen
-            if time.monotonic() > deadline:
-                raise AssertionError("screen never matched:\n" + "\n".join(screen.text()))
-            time.sleep(0.05)
-
-    def keys(self, *words):
-        """xdotool words: "key a", "keydown ctrl", ... sent with the window focused."""
-        run("xdotool", "windowfocus", "--sync", self.window)
-        for word in words:
-            run("xdotool", *word.split())
-
-    def geometry(self):
-        out = run("xdotool", "getwindowgeometry", self.window)
-        x, y = re.search(r"Position: (-?\d+),(-?\d+)", out).groups()
-        w, h = re.search(r"Geometry: (\d+)x(\d+)", out).groups()
-        return int(x), int(y), int(w), int(h)
-
-    def ended(self, timeout=2):
-        """Exit status, seconds taken and stderr, for a probe asked to end just now."""
-        start = time.monotonic()
-        try:
-            _, err = self.process.communicate(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f"the probe was still running {timeout} s later")
-        return self.process.returncode, time.monotonic() - start, err
 
 
 def key_log(screen):
@@ -260,7 +142,7 @@ class KeyTests(unittest.TestCase):
 
 
 def close_request(probe):
-    run(os.path.join(BIN, "send_close"), probe.window)
+    probe.close_request()
 
 
 def ctrl_break(probe):
