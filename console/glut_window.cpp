@@ -196,9 +196,9 @@ bool GlutWindow::Pass() {
 void GlutWindow::WaitForWork() {
   // Nothing to do until the X server or the game's thread says something: no timer at all,
   // so a screen standing still costs nothing. Events Xlib has already read would not wake
-  // the poll, so they are checked first.
+  // the poll, so they are checked first; the check itself may take key events in.
   XFlush(display_);
-  if (XEventsQueued(display_, QueuedAlready) > 0) return;
+  if (XEventsQueued(display_, QueuedAlready) > 0 || keyboard_->HasCaptured()) return;
   pollfd waits[] = {{ConnectionNumber(display_), POLLIN, 0}, {frames_.WakeFd(), POLLIN, 0}};
   poll(waits, 2, -1);
 }

@@ -57,7 +57,7 @@ def key_log(screen):
     return strings, codes
 
 
-SHIFT_L, SHIFT_R, CTRL_L, ALT_L, CAPS = 100304, 100303, 100306, 100308, 100301
+SHIFT_L, SHIFT_R, CTRL_L, ALT_L, CAPS, NUM = 100304, 100303, 100306, 100308, 100301, 100300
 
 
 class WindowTests(unittest.TestCase):
@@ -106,6 +106,10 @@ class KeyTests(unittest.TestCase):
         (["key F12"], ["00 58"], [22528, -22528]),
         (["key Left"], ["00 4b"], [19200, -19200]),
         (["key Delete"], ["00 53"], [21248, -21248]),
+        # The keypad by keycode (79 is 7 / Home, 77 Num Lock): named, xdotool would toggle
+        # Num Lock by itself. Num Lock off, 7 is Home; on, it types 7.
+        (["key 79"], ["00 47"], [18176, -18176]),
+        (["key 77 79 77"], ["37"], [NUM, -NUM, 55, -55, NUM, -NUM]),
         (["key Return"], ["0d"], [13, -13]),
         (["key KP_Enter"], ["0d"], [13, -13]),
         (["key BackSpace Tab Escape"], ["08", "09", "1b"], [8, -8, 9, -9, 27, -27]),
