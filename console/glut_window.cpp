@@ -106,8 +106,8 @@ std::unique_ptr<GlutWindow> GlutWindow::Open() {
                  reinterpret_cast<const char*>(glewGetErrorString(glew)));
     return nullptr;
   }
-  // The screen is drawn by a framebuffer blit: a plain copy at scale 1, much cheaper than
-  // texturing a quad on a software renderer.
+  // The screen is drawn with framebuffer blits: scaled into the window, and cut down to the
+  // changed rows by the scissor.
   if (!GLEW_VERSION_3_0 && !GLEW_ARB_framebuffer_object) {
     std::fprintf(stderr, "gravenhold: OpenGL %s has no framebuffer objects (3.0 needed)\n",
                  reinterpret_cast<const char*>(glGetString(GL_VERSION)));
@@ -137,8 +137,8 @@ GlutWindow::~GlutWindow() { open = nullptr; }
 
 void GlutWindow::Run(std::function<void(Console&)> game) {
   std::thread([this, game = std::move(game)] {
-    Console console(*this);
     try {
+      Console console(*this);
       game(console);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "gravenhold: %s\n", error.what());

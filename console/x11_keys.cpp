@@ -63,8 +63,9 @@ KeyMeaning Queued(Key key) { return {KeyMeaning::Kind::kKey, std::move(key)}; }
 KeyMeaning MeaningOfPress(KeySym keysym, unsigned int state, std::string_view typed) {
   using Kind = KeyMeaning::Kind;
   // Ctrl+Pause arrives as Break; take a Pause with Ctrl held the same way in case it does not.
-  if (keysym == XK_Break || (keysym == XK_Pause && (state & ControlMask)))
+  if (keysym == XK_Break || (keysym == XK_Pause && (state & ControlMask))) {
     return {Kind::kBreak, {}};
+  }
   if (keysym == XK_Pause) return {Kind::kPause, {}};
   const bool enter = keysym == XK_Return || keysym == XK_KP_Enter;
   if (enter && (state & Mod1Mask)) return {Kind::kFullScreen, {}};
