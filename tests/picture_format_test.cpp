@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace console {
@@ -13,6 +14,8 @@ struct Case {
   std::vector<double> numbers;
   const char* expected;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.picture << '"'; }
 
 class PictureFormat : public ::testing::TestWithParam<Case> {};
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "console/headless.h"
@@ -30,6 +31,8 @@ struct PrintCase {
   int cursorRow;
   int cursorColumn;
 };
+
+void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.name; }
 
 class Printing : public ::testing::TestWithParam<PrintCase> {};
 
