@@ -96,8 +96,15 @@ class WindowedRun:
         raise AssertionError("no window titled Untitled")
 
     def screenshot(self, placement=()):
-        shot = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
-                              capture_output=True, check=True, timeout=10).stdout
+        try:
+            taken = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
+                                   capture_output=True, timeout=10)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("no screenshot within 10 s")
+        if taken.returncode != 0:
+            # A window not mapped yet, or already gone.
+            raise AssertionError("no screenshot: " + taken.stderr.decode().strip())
+        shot = taken.stdout
         decoded = subprocess.run([os.path.join(self.bin_dir, "decode_screenshot"),
                                   *map(str, placement)],
                                  input=shot, capture_output=True, timeout=10)

@@ -51,3 +51,20 @@ fi
 cmake -S . -B build -G Ninja -DBUILD_TESTING=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The whole suite again under AddressSanitizer with UndefinedBehaviorSanitizer; any report
+# fails its test. The time-out games preload libfaketime, which must not trip ASan's check
+# that it is loaded first.
+cmake -S . -B build-asan -G Ninja -DBUILD_TESTING=ON -DGRAVENHOLD_SANITIZE=address \
+  -DGRAVENHOLD_BENCH=OFF
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# The tests where the console runs on more than one thread, under ThreadSanitizer. Mesa's
+# software renderer draws on the calling thread, and its own code is not ours to check.
+cmake -S . -B build-tsan -G Ninja -DBUILD_TESTING=ON -DGRAVENHOLD_SANITIZE=thread \
+  -DGRAVENHOLD_BENCH=OFF
+cmake --build build-tsan -j "$jobs"
+LP_NUM_THREADS=0 TSAN_OPTIONS="halt_on_error=1 suppressions=$top/tests/tsan.supp" \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^(KeyCodeQueue|KeyStringQueue|window)[.]'
