@@ -5,9 +5,12 @@ keyboard would send them); a close request is the WM_DELETE_WINDOW message a win
 sends (tools/send_close); screenshots are read back by tools/decode_screenshot.
 """
 
+import argparse
 import os
 import re
+import shutil
 import subprocess
+import sys
 import time
 
 
@@ -46,6 +49,34 @@ class Xvfb:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+
+
+_XVFB = None
+
+
+def setUpModule():
+    """A test module's set-up (import it by this name): its own X server for all its tests."""
+    global _XVFB
+    _XVFB = Xvfb()
+    os.environ["DISPLAY"] = _XVFB.display
+
+
+def tearDownModule():
+    if _XVFB:
+        _XVFB.stop()
+
+
+def parse_arguments(tools):
+    """The --bin folder of a test script's command line, and the arguments left for unittest.
+    Ends the script at once if a tool it needs is missing."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    args, rest = parser.parse_known_args()
+    name = os.path.basename(sys.argv[0])
+    for tool in ["Xvfb", "xdotool", "import", *tools]:
+        if not shutil.which(tool):
+            sys.exit(f"{name}: {tool} is missing")
+    return os.path.abspath(args.bin), [sys.argv[0], *rest]
 
 
 class Screen:

@@ -10,19 +10,17 @@ Usage: game_test.py --bin DIR [unittest arguments], DIR holding gravenhold, send
 decode_screenshot.
 """
 
-import argparse
 import os
 import re
-import shutil
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from x_session import WindowedRun, Xvfb, run  # noqa: E402
+from x_session import (WindowedRun, parse_arguments, run, setUpModule,  # noqa: E402,F401
+                       tearDownModule)
 
 BIN = None
-XVFB = None
 SCREENS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game_screens")
 GREY_ON_BLACK = {"0,0,0", "170,170,170"}
 # Row 2 while a command is typed: " ###:##.###" from column 32.
@@ -32,16 +30,6 @@ END_MESSAGE = "Press any key to continue"
 # The shortest walk from the car to the hotel, and the screen after each step.
 WALK_TO_HOTEL = [("w", 2), ("s", 3), ("e", 6), ("s", 7), ("e", 8), ("e", 9)]
 
-
-def setUpModule():
-    global XVFB
-    XVFB = Xvfb()
-    os.environ["DISPLAY"] = XVFB.display
-
-
-def tearDownModule():
-    if XVFB:
-        XVFB.stop()
 
 
 def expected(name):
@@ -306,14 +294,8 @@ class NoDisplay(unittest.TestCase):
 
 def main():
     global BIN
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    args, rest = parser.parse_known_args()
-    BIN = os.path.abspath(args.bin)
-    for tool in ["Xvfb", "xdotool", "import", "faketime"]:
-        if not shutil.which(tool):
-            sys.exit(f"game_test: {tool} is missing")
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    BIN, argv = parse_arguments(['faketime'])
+    unittest.main(argv=argv, verbosity=2)
 
 
 if __name__ == "__main__":

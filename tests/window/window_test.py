@@ -9,29 +9,17 @@ Usage: window_test.py --bin DIR [unittest arguments], DIR holding window_probe, 
 and decode_screenshot.
 """
 
-import argparse
 import os
-import shutil
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from x_session import WindowedRun, Xvfb, run  # noqa: E402
+from x_session import (WindowedRun, parse_arguments, run, setUpModule,  # noqa: E402,F401
+                       tearDownModule)
 
 BIN = None
-XVFB = None
 
-
-def setUpModule():
-    global XVFB
-    XVFB = Xvfb()
-    os.environ["DISPLAY"] = XVFB.display
-
-
-def tearDownModule():
-    if XVFB:
-        XVFB.stop()
 
 
 class Probe(WindowedRun):
@@ -194,14 +182,8 @@ class EndingTests(unittest.TestCase):
 
 def main():
     global BIN
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    args, rest = parser.parse_known_args()
-    BIN = os.path.abspath(args.bin)
-    for tool in ["Xvfb", "xdotool", "import"]:
-        if not shutil.which(tool):
-            sys.exit(f"window_test: {tool} is missing")
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    BIN, argv = parse_arguments([])
+    unittest.main(argv=argv, verbosity=2)
 
 
 if __name__ == "__main__":
