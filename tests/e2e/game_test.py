@@ -265,19 +265,29 @@ class Faults(unittest.TestCase):
                     game.assert_ends_cleanly(self, within=0.5)
 
     def test_flood_of_keys_at_the_prompt(self):
+        def echoed(screen):
+            """The letters after the prompt; a long echo has moved on to the rows below."""
+            rows = screen.text()
+            self.assertTrue(rows[23].startswith(">"), rows[23])
+            letters = "".join(rows[23:])[1:].replace(" ", "")
+            self.assertEqual(letters, "A" * len(letters))
+            return len(letters)
+
         with Game() as game:
             game.first_turn()
             # 5,000 presses and as many releases, more than the key queue holds.
             for _ in range(5):
                 game.keys("key --delay 0 " + " ".join(["a"] * 1000))
-            # The editor works them off one a pass while the countdown keeps time.
-            first = countdown(game.screenshot().text())
+            # The editor works them off one a pass, a letter every other pass, while the
+            # countdown keeps time.
+            before = game.screenshot()
             start = time.monotonic()
             time.sleep(2)
-            screen = game.screenshot()
+            after = game.screenshot()
             elapsed = time.monotonic() - start
-            self.assertAlmostEqual(first - countdown(screen.text()), elapsed, delta=0.4)
-            self.assertTrue(screen.text()[23].startswith("> AAAA"), screen.text()[23])
+            self.assertAlmostEqual(countdown(before.text()) - countdown(after.text()), elapsed,
+                                   delta=0.4)
+            self.assertAlmostEqual(echoed(after) - echoed(before), elapsed * 15, delta=8)
             close_request(game)
             game.assert_ends_cleanly(self, within=0.5)
 
