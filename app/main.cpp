@@ -2,4 +2,6 @@
 #include "console/glut_window.h"
 #include "engine/game.h"
 
-int main() { return console::RunInWindow([](console::Console& console) { engine::RunGame(console); }); }
+int main() {
+  return console::RunInWindow([](console::Console& console) { engine::RunGame(console); });
+}

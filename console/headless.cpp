@@ -22,7 +22,9 @@ void HeadlessHost::Schedule(double seconds, Event event) {
   script_.emplace(ToNanoseconds(seconds), std::move(event));
 }
 
-void HeadlessHost::PressAt(double seconds, const Key& key) { Schedule(seconds, {Action::kPress, key}); }
+void HeadlessHost::PressAt(double seconds, const Key& key) {
+  Schedule(seconds, {Action::kPress, key});
+}
 
 void HeadlessHost::ReleaseAt(double seconds, const Key& key) {
   Schedule(seconds, {Action::kRelease, key});
@@ -153,7 +155,8 @@ char DecodeCell(const Page& page, int row, int column) {
 
 std::string DecodeRow(const Page& page, int row) {
   std::string text(kColumns, ' ');
-  for (int column = 0; column < kColumns; ++column) text[column] = DecodeCell(page, row - 1, column);
+  for (int column = 0; column < kColumns; ++column)
+    text[column] = DecodeCell(page, row - 1, column);
   return text;
 }
 

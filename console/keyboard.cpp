@@ -11,9 +11,7 @@ Key ScanKey(int scanCode) {
   return Key{std::string{'\0', static_cast<char>(scanCode)}, 256 * scanCode};
 }
 
-Key ModifierKey(Modifier modifier) {
-  return Key{"", 100300 + static_cast<int>(modifier)};
-}
+Key ModifierKey(Modifier modifier) { return Key{"", 100300 + static_cast<int>(modifier)}; }
 
 void KeyInput::Press(const Key& key) {
   if (paused_.load(std::memory_order_relaxed)) {

@@ -27,8 +27,17 @@ inline constexpr int kDelete = 0x53;
 }  // namespace scan
 
 // Keys that change how others are typed. They give key codes but no key string.
-enum class Modifier { kNumLock, kCapsLock, kScrollLock, kRightShift, kLeftShift,
-                      kRightCtrl, kLeftCtrl, kRightAlt, kLeftAlt };
+enum class Modifier {
+  kNumLock,
+  kCapsLock,
+  kScrollLock,
+  kRightShift,
+  kLeftShift,
+  kRightCtrl,
+  kLeftCtrl,
+  kRightAlt,
+  kLeftAlt
+};
 
 // What one key gives: the key string (empty for modifiers) and its key code when pressed.
 // Its release gives -code.

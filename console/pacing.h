@@ -9,8 +9,8 @@ namespace console {
 // Paces a loop on a clock it is given, so tests can run it on a virtual clock.
 class Pacer {
  public:
-  using Now = std::function<std::int64_t()>;              // steady nanoseconds
-  using Sleep = std::function<void(std::int64_t)>;        // sleep about this long
+  using Now = std::function<std::int64_t()>;        // steady nanoseconds
+  using Sleep = std::function<void(std::int64_t)>;  // sleep about this long
 
   Pacer(Now now, Sleep sleep) : now_(std::move(now)), sleep_(std::move(sleep)) {}
 

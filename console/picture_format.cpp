@@ -33,7 +33,8 @@ std::string FormatField(double value, const Field& field) {
   }
   // Round the shortest decimal form that reads back as `value`, so 59.9995 rounds as written.
   char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
   bool negative = false;
   if (!text.empty() && text.front() == '-') {
@@ -42,7 +43,8 @@ std::string FormatField(double value, const Field& field) {
   }
   const std::size_t point = text.find('.');
   std::string integer(text.substr(0, point));
-  std::string fraction(point == std::string_view::npos ? std::string_view{} : text.substr(point + 1));
+  std::string fraction(point == std::string_view::npos ? std::string_view{}
+                                                       : text.substr(point + 1));
 
   const std::size_t places = static_cast<std::size_t>(field.after);
   bool roundUp = fraction.size() > places && fraction[places] >= '5';

@@ -53,7 +53,8 @@ TEST_F(ConsoleTest, EachPressReachesBothQueues) {
 
 TEST_F(ConsoleTest, QueuesKeepTheirLimits) {
   // 8200 presses without releases: the strings keep the first 15, the codes the newest 8191.
-  for (int i = 0; i < 8200; ++i) host.PressAt(0.001 * i, CharacterKey(static_cast<char>('a' + i % 26)));
+  for (int i = 0; i < 8200; ++i)
+    host.PressAt(0.001 * i, CharacterKey(static_cast<char>('a' + i % 26)));
   console.Delay(10);
   const auto keys = DrainKeys();
   ASSERT_EQ(keys.size(), 15u);

@@ -1,4 +1,5 @@
-// The built-in VGA font: the glyphs' shapes, and every printable character read back off the screen.
+// The built-in VGA font: the glyphs' shapes, and every printable character read back off the
+// screen.
 #include "console/font.h"
 
 #include <gtest/gtest.h>
@@ -60,8 +61,9 @@ TEST(Font, GlyphsHaveTheVgaShapes) {
       {'g', {0, 0, 0, 0, 0, 0x76, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0x7C, 0x0C, 0xCC, 0x78, 0}},
       // Code page 437 pictures: a smiling face, box drawings single and double.
       {0x01, {0, 0, 0x7E, 0x81, 0xA5, 0x81, 0x81, 0xA5, 0x99, 0x81, 0x81, 0x7E, 0, 0, 0, 0}},
-      {0xB3, {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
-              0x18, 0x18, 0x18}},
+      {0xB3,
+       {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
+        0x18}},
       {0xC4, {0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}},
       {0xCD, {0, 0, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0}},
   };
@@ -81,8 +83,10 @@ TEST(Font, EveryPrintableCharacterReadsBackOffTheScreen) {
     screen.Print(first, true);
     screen.Print(second, true);
     const std::vector<std::string> text = DecodeText(screen.Visible());
-    EXPECT_EQ(text[0].substr(0, first.size()), first) << colours.foreground << " on " << colours.background;
-    EXPECT_EQ(text[1].substr(0, second.size()), second) << colours.foreground << " on " << colours.background;
+    EXPECT_EQ(text[0].substr(0, first.size()), first)
+        << colours.foreground << " on " << colours.background;
+    EXPECT_EQ(text[1].substr(0, second.size()), second)
+        << colours.foreground << " on " << colours.background;
   }
 }
 

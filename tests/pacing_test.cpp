@@ -16,10 +16,11 @@ struct FakeClock {
   std::int64_t now = 5 * kMs;
   std::vector<std::int64_t> sleeps;
   Pacer MakePacer() {
-    return Pacer([this] { return now; }, [this](std::int64_t ns) {
-      sleeps.push_back(ns);
-      now += ns;
-    });
+    return Pacer([this] { return now; },
+                 [this](std::int64_t ns) {
+                   sleeps.push_back(ns);
+                   now += ns;
+                 });
   }
 };
 

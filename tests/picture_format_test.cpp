@@ -35,25 +35,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{" ###:##.###", {10, 0}, "  10: 0.000"},
         Case{" ###:##.###", {9, 59.9996}, "   9:60.000"},
         // Halves round away from zero, also as written in decimal.
-        Case{"#.##", {2.345}, "2.35"},
-        Case{"##", {2.5}, " 3"},
-        Case{"##", {-2.5}, "-3"},
-        Case{"##.#", {0.05}, " 0.1"},
-        Case{"##.#", {-0.04}, " 0.0"},
+        Case{"#.##", {2.345}, "2.35"}, Case{"##", {2.5}, " 3"}, Case{"##", {-2.5}, "-3"},
+        Case{"##.#", {0.05}, " 0.1"}, Case{"##.#", {-0.04}, " 0.0"},
         // The "0" before the point only where a place is free.
-        Case{"#.##", {0.5}, "0.50"},
-        Case{".##", {0.5}, ".50"},
-        Case{"#.##", {-0.5}, "-.50"},
+        Case{"#.##", {0.5}, "0.50"}, Case{".##", {0.5}, ".50"}, Case{"#.##", {-0.5}, "-.50"},
         // Too long: the field widens with "%" in front.
-        Case{"##", {123}, "%123"},
-        Case{"##", {-12}, "%-12"},
-        Case{"#.#", {99.96}, "%100.0"},
+        Case{"##", {123}, "%123"}, Case{"##", {-12}, "%-12"}, Case{"#.#", {99.96}, "%100.0"},
         Case{"###", {-5}, " -5"},
         // Literals, several fields, a field without a number ends the output.
-        Case{"[#] and [#]", {1, 2}, "[1] and [2]"},
-        Case{"a.b ##!", {7}, "a.b  7!"},
-        Case{"## ##", {1}, " 1 "},
-        Case{"no fields", {}, "no fields"},
+        Case{"[#] and [#]", {1, 2}, "[1] and [2]"}, Case{"a.b ##!", {7}, "a.b  7!"},
+        Case{"## ##", {1}, " 1 "}, Case{"no fields", {}, "no fields"},
         Case{"##.##.#", {1.5, 2.25}, " 1.50%2.3"}));
 
 }  // namespace
