@@ -1,0 +1,99 @@
+"""Watches, from outside the program, when frames reach the X server; sends keys as XTest does.
+
+Every frame a window presents under Xvfb is pixels written into the screen by the X server
+(Mesa's software renderer puts the finished image into the window), and the DAMAGE extension
+reports each such write to any client that asks. A damage object on the root window reports
+the writes into every window, so the watcher can be set up before the program even starts.
+The time of a frame is when its damage event reaches this process (CLOCK_MONOTONIC, the
+clock time.monotonic reads); what the frame shows is read back with GetImage. The X protocol
+keeps replies and events in order, so an image fetched after an event shows that frame or a
+later one, and the events that came in before the image's reply name the newest frame in it.
+
+Needs python3-xlib (Debian's /usr/bin/python3).
+"""
+
+import select
+import time
+
+from Xlib import X, XK, display
+from Xlib.ext import damage, xtest
+
+WIDTH, HEIGHT = 640, 480
+
+
+class FrameWatcher:
+    """One X connection: damage on the root window, screen reads and XTest key presses."""
+
+    def __init__(self):
+        self.display = display.Display()
+        if not self.display.has_extension("DAMAGE") or not self.display.has_extension("XTEST"):
+            raise RuntimeError("the X server has no DAMAGE or XTEST extension")
+        self.root = self.display.screen().root
+        # DAMAGE answers no other request before the client has said which version it speaks.
+        self.display.damage_query_version()
+        self.damage = self.root.damage_create(damage.DamageReportRawRectangles)
+        self.display.sync()
+        self.damage_type = self.display.extension_event.DamageNotify
+        self.queued = []  # (time, area) of damage events taken in but not yet handed out
+        self.log = []     # the time of every damage event taken in, oldest first
+        self.drain(0.05)
+
+    def close(self):
+        self.display.close()
+
+    def _take_events(self):
+        now = time.monotonic()
+        while self.display.pending_events():
+            event = self.display.next_event()
+            if event.type == self.damage_type:
+                area = event.area
+                self.queued.append((now, (area.x, area.y, area.width, area.height)))
+                self.log.append(now)
+
+    def next_frame(self, timeout):
+        """The (time, area) of the next write into the screen, or None after `timeout`."""
+        deadline = time.monotonic() + timeout
+        while not self.queued:
+            self._take_events()
+            if self.queued:
+                break
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            select.select([self.display.fileno()], [], [], left)
+        return self.queued.pop(0)
+
+    def idle(self, seconds):
+        """Waits, taking in frames as they come so that each gets its own time."""
+        deadline = time.monotonic() + seconds
+        while (left := deadline - time.monotonic()) > 0:
+            select.select([self.display.fileno()], [], [], left)
+            self._take_events()
+
+    def drain(self, quiet, most=2.0):
+        """Forgets every frame so far, waiting until none has come for `quiet` seconds, or
+        for `most` seconds at most (a window drawing by itself never stops)."""
+        give_up = time.monotonic() + most
+        while self.next_frame(quiet) is not None and time.monotonic() < give_up:
+            pass
+        self.queued.clear()
+
+    def grab(self, x=0, y=0, width=WIDTH, height=HEIGHT):
+        """The screen's pixels in the rectangle (4 bytes a pixel), and the time of the newest
+        frame they may show if frames came in while they were fetched (else None)."""
+        before = len(self.queued)
+        image = self.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+        self._take_events()
+        newest = self.queued[-1][0] if len(self.queued) > before else None
+        return image.data, newest
+
+    def tap(self, key_name):
+        """A press and release of the named key (an X keysym name, "a" or "BackSpace") to the
+        focused window; returns the time the press left for the server."""
+        code = self.display.keysym_to_keycode(XK.string_to_keysym(key_name))
+        xtest.fake_input(self.display, X.KeyPress, code)
+        self.display.flush()
+        sent = time.monotonic()
+        xtest.fake_input(self.display, X.KeyRelease, code)
+        self.display.flush()
+        return sent
