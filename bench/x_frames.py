@@ -19,6 +19,13 @@ from Xlib import X, XK, display
 from Xlib.ext import damage, xtest
 
 WIDTH, HEIGHT = 640, 480
+FRAME_GAP = 0.003  # seconds: writes closer together than this are parts of one frame
+
+
+def _union(a, b):
+    left, top = min(a[0], b[0]), min(a[1], b[1])
+    right, bottom = max(a[0] + a[2], b[0] + b[2]), max(a[1] + a[3], b[1] + b[3])
+    return left, top, right - left, bottom - top
 
 
 class FrameWatcher:
@@ -35,7 +42,7 @@ class FrameWatcher:
         self.display.sync()
         self.damage_type = self.display.extension_event.DamageNotify
         self.queued = []  # (time, area) of damage events taken in but not yet handed out
-        self.log = []     # the time of every damage event taken in, oldest first
+        self.log = []     # the time of every frame handed out by next_frame, oldest first
         self.drain(0.05)
 
     def close(self):
@@ -48,10 +55,12 @@ class FrameWatcher:
             if event.type == self.damage_type:
                 area = event.area
                 self.queued.append((now, (area.x, area.y, area.width, area.height)))
-                self.log.append(now)
 
     def next_frame(self, timeout):
-        """The (time, area) of the next write into the screen, or None after `timeout`."""
+        """The (time, area) of the next frame, or None after `timeout`. A window may put one
+        frame on the screen in a few writes (one per changed span of rows) within a fraction
+        of a millisecond: writes less than FRAME_GAP apart count as one frame, complete at the
+        last of them, covering the union of their areas."""
         deadline = time.monotonic() + timeout
         while not self.queued:
             self._take_events()
@@ -61,7 +70,21 @@ class FrameWatcher:
             if left <= 0:
                 return None
             select.select([self.display.fileno()], [], [], left)
-        return self.queued.pop(0)
+        when, area = self.queued.pop(0)
+        while True:
+            if self.queued:
+                if self.queued[0][0] - when >= FRAME_GAP:
+                    break
+                later, more = self.queued.pop(0)
+                when, area = later, _union(area, more)
+                continue
+            left = when + FRAME_GAP - time.monotonic()
+            if left <= 0:
+                break
+            select.select([self.display.fileno()], [], [], left)
+            self._take_events()
+        self.log.append(when)
+        return when, area
 
     def idle(self, seconds):
         """Waits, taking in frames as they come so that each gets its own time."""
