@@ -162,19 +162,32 @@ bool OpenContext() {
   return open;
 }
 
-// Page 0 through the palette into the texture the window draws. Arg: 0 for the rows one pass
-// changes, 1 for the whole page.
+// Page 0 through the palette into the texture the window draws, as frames alternate between
+// two screens. Arg 0: they differ as two passes do, in the countdown and the echo; arg 1: in
+// every pixel row.
 void PageToTexture(benchmark::State& state) {
   if (!OpenContext()) {
     state.SkipWithError("no X display or OpenGL");
     return;
   }
-  Screen screen;
-  FillTurnScreen(screen);
+  Screen one, other;
+  FillTurnScreen(one);
+  FillTurnScreen(other);
+  if (state.range(0) == 0) {
+    other.MoveCursor(2, 32);
+    other.Print(" 9:58.123", true, false);
+    other.MoveCursor(kPromptRow, 3);
+    other.Print("N", true);
+  } else {
+    other.SetColor(0, 7);
+    other.Clear();
+  }
   console::ScreenView view;
   const RowSpan rows = state.range(0) == 0 ? kPassRows : RowSpan{0, console::kScreenHeight};
+  bool flip = false;
   for (auto _ : state) {
-    view.Upload(screen.Visible(), rows);
+    benchmark::DoNotOptimize(view.Upload((flip ? other : one).Visible(), rows));
+    flip = !flip;
   }
   glFinish();
 }

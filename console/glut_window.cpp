@@ -167,7 +167,8 @@ bool GlutWindow::Pass() {
     --fullScreenSteps_;
   }
   const FrameExchange::Taken taken = frames_.Take(page_);
-  if (taken.version != 0) view_->Upload(page_, taken.changed);
+  ChangedRows sent;
+  if (taken.version != 0) sent = view_->Upload(page_, taken.changed);
   if (redraw_ || (taken.version != 0 && !copySubBuffer_)) {
     if (resized_) {
       // Mesa's software renderer notices a new window size only at a swap: without this one
@@ -183,10 +184,12 @@ bool GlutWindow::Pass() {
     // Only the changed rows, drawn afresh and copied to the window: on a software renderer,
     // drawing and sending the whole window would cost more than everything else together.
     // Correct whatever a swap leaves in the back buffer, since only fresh pixels are copied.
-    const WindowArea area = view_->DrawRows(taken.changed);
-    if (!area.empty()) {
-      glXCopySubBufferMESA(display_, glXGetCurrentDrawable(), area.x, area.y, area.width,
-                           area.height);
+    for (int i = 0; i < sent.count; ++i) {
+      const WindowArea area = view_->DrawRows(sent.spans[i]);
+      if (!area.empty()) {
+        glXCopySubBufferMESA(display_, glXGetCurrentDrawable(), area.x, area.y, area.width,
+                             area.height);
+      }
     }
   }
   if (taken.version != 0) frames_.MarkShown(taken.version);

@@ -10,12 +10,13 @@
 namespace console {
 
 namespace {
-// The palette as pixel words in memory order: blue, green, red, alpha (GL_BGRA), the order
-// of the window's own pixels.
+// The palette as pixel words in memory order: red, green, blue, alpha (GL_RGBA), the order
+// the texture keeps them in. Mesa's software renderer takes these with a plain copy; words
+// in GL_BGRA order it reshuffles pixel by pixel, which cost more than the conversion.
 std::array<std::uint32_t, 256> PixelWords() {
   std::array<std::uint32_t, 256> words{};  // indices past 15 never occur; they stay black
   for (std::size_t i = 0; i < kPalette.size(); ++i) {
-    const std::uint8_t bytes[4] = {kPalette[i].b, kPalette[i].g, kPalette[i].r, 255};
+    const std::uint8_t bytes[4] = {kPalette[i].r, kPalette[i].g, kPalette[i].b, 255};
     std::memcpy(&words[i], bytes, sizeof bytes);
   }
   return words;
@@ -43,7 +44,7 @@ ScreenView::ScreenView() : pixels_(static_cast<std::size_t>(kScreenWidth) * kScr
   glBindTexture(GL_TEXTURE_2D, texture_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kScreenWidth, kScreenHeight, 0, GL_BGRA,
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kScreenWidth, kScreenHeight, 0, GL_RGBA,
                GL_UNSIGNED_BYTE, nullptr);
   glGenFramebuffers(1, &framebuffer_);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
@@ -51,15 +52,54 @@ ScreenView::ScreenView() : pixels_(static_cast<std::size_t>(kScreenWidth) * kScr
   glClearColor(0, 0, 0, 1);
 }
 
-void ScreenView::Upload(const Page& page, RowSpan rows) {
-  if (rows.empty()) return;
+namespace {
+// Unchanged rows between two changed ones up to this many are sent along rather than
+// splitting the span: a text row's worth, so one changed text row is one span.
+constexpr int kJoinGap = kCellHeight;
+}  // namespace
+
+ChangedRows ScreenView::Upload(const Page& page, RowSpan rows) {
+  ChangedRows found;
+  if (!filled_) {
+    rows = {0, kScreenHeight};
+    filled_ = true;
+    found.spans[found.count++] = rows;
+    Send(page, rows);
+    return found;
+  }
+  auto differs = [&](int y) {
+    const std::size_t offset = static_cast<std::size_t>(y) * kScreenWidth;
+    return std::memcmp(page.data() + offset, held_.data() + offset, kScreenWidth) != 0;
+  };
+  for (int y = rows.first; y < rows.last;) {
+    if (!differs(y)) {
+      ++y;
+      continue;
+    }
+    int end = y + 1;
+    for (int next = end; next < rows.last && next - end < kJoinGap; ++next) {
+      if (differs(next)) end = next + 1;
+    }
+    if (found.count == ChangedRows::kMost) {
+      found.spans[found.count - 1].last = end;
+    } else {
+      found.spans[found.count++] = {y, end};
+    }
+    y = end;
+  }
+  for (int i = 0; i < found.count; ++i) Send(page, found.spans[i]);
+  return found;
+}
+
+void ScreenView::Send(const Page& page, RowSpan rows) {
   static const std::array<std::uint32_t, 256> kWords = PixelWords();
   const std::size_t first = static_cast<std::size_t>(rows.first) * kScreenWidth;
   const std::size_t count = static_cast<std::size_t>(rows.last - rows.first) * kScreenWidth;
   for (std::size_t i = 0; i < count; ++i) pixels_[i] = kWords[page[first + i]];
+  std::memcpy(held_.data() + first, page.data() + first, count);
   glBindTexture(GL_TEXTURE_2D, texture_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rows.first, kScreenWidth, rows.last - rows.first, GL_BGRA,
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rows.first, kScreenWidth, rows.last - rows.first, GL_RGBA,
                   GL_UNSIGNED_BYTE, pixels_.data());
 }
 

@@ -1,6 +1,7 @@
 // Draws the console's frames with OpenGL: a palette-converted texture, scaled into the window.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,15 @@ struct WindowArea {
   bool empty() const { return width <= 0 || height <= 0; }
 };
 
+// The rows of a frame whose pixels really changed, as a few separate spans top to bottom: a
+// pass that changes the countdown on row 2 and the echo on row 24 sends and draws those two
+// rows, not the twenty-odd unchanged rows between them.
+struct ChangedRows {
+  static constexpr int kMost = 4;  // more spans than this are merged into the last one
+  std::array<RowSpan, kMost> spans{};
+  int count = 0;
+};
+
 // The screen's texture and how it is drawn into the window's back buffer.
 class ScreenView {
  public:
@@ -31,8 +41,9 @@ class ScreenView {
   ScreenView(const ScreenView&) = delete;
   ScreenView& operator=(const ScreenView&) = delete;
 
-  // Converts `rows` of `page` through the palette and sends them to the texture.
-  void Upload(const Page& page, RowSpan rows);
+  // Converts the rows within `rows` of `page` that differ from what the texture holds through
+  // the palette, sends them to the texture, and returns them. The first call sends them all.
+  ChangedRows Upload(const Page& page, RowSpan rows);
   void Resize(int windowWidth, int windowHeight);
   // Draws the whole window, black bars included.
   void DrawAll();
@@ -42,12 +53,15 @@ class ScreenView {
 
  private:
   void Blit(const Placement& place);
+  void Send(const Page& page, RowSpan rows);
 
   unsigned int texture_ = 0;      // the screen, top row first
   unsigned int framebuffer_ = 0;  // reads the texture, for blitting into the window
   int windowWidth_ = kScreenWidth;
   int windowHeight_ = kScreenHeight;
-  std::vector<std::uint32_t> pixels_;  // conversion buffer, one BGRA word per pixel
+  std::vector<std::uint32_t> pixels_;  // conversion buffer, one RGBA word per pixel
+  Page held_{};                        // what the texture holds, once `filled_`
+  bool filled_ = false;
 };
 
 }  // namespace console
