@@ -41,7 +41,8 @@ def draw(path, panels):
                      "-draw", f"rectangle {left},{MARGIN} {left + PANEL_W},{bottom}"]
         # 1/30 s, the interval both aim at.
         target = left + (1000 / 30 - LOW_MS) / (HIGH_MS - LOW_MS) * PANEL_W
-        draw_ops += ["-stroke", "#c03030", "-draw", f"line {target:.1f},{MARGIN} {target:.1f},{bottom}"]
+        draw_ops += ["-stroke", "#c03030",
+                     "-draw", f"line {target:.1f},{MARGIN} {target:.1f},{bottom}"]
         draw_ops += ["-stroke", "none", "-fill", "black"]
         for ms in range(int(LOW_MS), int(HIGH_MS) + 1, 2):
             x = left + (ms - LOW_MS) / (HIGH_MS - LOW_MS) * PANEL_W
