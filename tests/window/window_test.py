@@ -166,7 +166,10 @@ class EndingTests(unittest.TestCase):
 
     def test_game_returning_ends_the_program(self):
         with Probe("return") as probe:
-            self.assertEndsCleanly(probe)
+            # Timed from the start of the process, so its start-up counts too: a sanitizer
+            # build may take seconds to get there. What matters is that it ends, cleanly.
+            status, _, err = probe.ended(timeout=20)
+            self.assertEqual((status, err), (0, ""))
 
     def test_without_a_display_one_line_and_a_failure_status(self):
         for display in [None, ":999"]:
