@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -106,10 +107,9 @@ std::unique_ptr<GlutWindow> GlutWindow::Open() {
                  reinterpret_cast<const char*>(glewGetErrorString(glew)));
     return nullptr;
   }
-  // The screen is drawn with framebuffer blits: scaled into the window, and cut down to the
-  // changed rows by the scissor.
-  if (!GLEW_VERSION_3_0 && !GLEW_ARB_framebuffer_object) {
-    std::fprintf(stderr, "gravenhold: OpenGL %s has no framebuffer objects (3.0 needed)\n",
+  // The screen is one 640 x 480 texture: its sides are not powers of two.
+  if (!GLEW_VERSION_2_0 && !GLEW_ARB_texture_non_power_of_two) {
+    std::fprintf(stderr, "gravenhold: OpenGL %s cannot hold the screen (2.0 needed)\n",
                  reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     return nullptr;
   }
@@ -179,16 +179,21 @@ bool GlutWindow::Pass() {
     }
     view_->DrawAll();
     glutSwapBuffers();
+    swappedWidth_ = glutGet(GLUT_WINDOW_WIDTH);
+    swappedHeight_ = glutGet(GLUT_WINDOW_HEIGHT);
     redraw_ = false;
   } else if (taken.version != 0) {
     // Only the changed rows, drawn afresh and copied to the window: on a software renderer,
     // drawing and sending the whole window would cost more than everything else together.
     // Correct whatever a swap leaves in the back buffer, since only fresh pixels are copied.
+    // Every span is drawn before the first is copied, so that the copies, one write each
+    // into the window, follow each other at once and the frame appears as one.
+    std::array<WindowArea, ChangedRows::kMost> areas{};
+    for (int i = 0; i < sent.count; ++i) areas[i] = view_->DrawRows(sent.spans[i]);
     for (int i = 0; i < sent.count; ++i) {
-      const WindowArea area = view_->DrawRows(sent.spans[i]);
-      if (!area.empty()) {
-        glXCopySubBufferMESA(display_, glXGetCurrentDrawable(), area.x, area.y, area.width,
-                             area.height);
+      if (!areas[i].empty()) {
+        glXCopySubBufferMESA(display_, glXGetCurrentDrawable(), areas[i].x, areas[i].y,
+                             areas[i].width, areas[i].height);
       }
     }
   }
@@ -212,7 +217,8 @@ void GlutWindow::OnDisplay() { open->redraw_ = true; }
 
 void GlutWindow::OnReshape(int width, int height) {
   open->view_->Resize(width, height);
-  open->resized_ = true;
+  // The first reshape reports the size the window was made with: no swap needed for that.
+  open->resized_ = width != open->swappedWidth_ || height != open->swappedHeight_;
   open->redraw_ = true;
 }
 

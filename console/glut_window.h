@@ -71,6 +71,8 @@ class GlutWindow final : public Host {
   Page page_{};              // what the texture holds
   bool redraw_ = true;       // the window needs drawing whole (first frame, expose, resize)
   bool resized_ = false;     // the window changed size since it was last drawn whole
+  int swappedWidth_ = kScreenWidth;  // the window's size at the last swap
+  int swappedHeight_ = kScreenHeight;
   int fullScreenSteps_ = 0;  // Alt+Enter presses not yet carried out
 };
 

@@ -46,9 +46,9 @@ ScreenView::ScreenView() : pixels_(static_cast<std::size_t>(kScreenWidth) * kScr
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kScreenWidth, kScreenHeight, 0, GL_RGBA,
                GL_UNSIGNED_BYTE, nullptr);
-  glGenFramebuffers(1, &framebuffer_);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+  // The texels' colours as they are, whatever the current colour.
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glEnable(GL_TEXTURE_2D);
   glClearColor(0, 0, 0, 1);
 }
 
@@ -122,7 +122,7 @@ WindowArea ScreenView::DrawRows(RowSpan rows) {
   const int top = place.y + rows.first * place.height / kScreenHeight;
   const int bottom = place.y + (rows.last * place.height + kScreenHeight - 1) / kScreenHeight;
   const WindowArea area{place.x, windowHeight_ - bottom, place.width, bottom - top};
-  // The same blit as for the whole window, cut down to the area: the pixels come out exactly
+  // The same quad as for the whole window, cut down to the area: the pixels come out exactly
   // as a full redraw would draw them.
   glEnable(GL_SCISSOR_TEST);
   glScissor(area.x, area.y, area.width, area.height);
@@ -132,12 +132,23 @@ WindowArea ScreenView::DrawRows(RowSpan rows) {
 }
 
 void ScreenView::Blit(const Placement& place) {
-  const int bottom = windowHeight_ - place.y - place.height;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-  // The texture's row 0 is the screen's top row and GL counts from the bottom: the target
-  // rectangle runs top to bottom. Nearest: a screen pixel is a sharp square at any scale.
-  glBlitFramebuffer(0, 0, kScreenWidth, kScreenHeight, place.x, bottom + place.height,
-                    place.x + place.width, bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  // One textured quad filling the placement. Plain fixed-function drawing: on a software
+  // renderer it is the cheapest thing to prepare at start-up (a framebuffer blit compiled
+  // twice the shader code before the first frame could be shown). Nearest sampling at pixel
+  // centres: at a whole-number scale every screen pixel becomes an exact square.
+  glViewport(place.x, windowHeight_ - place.y - place.height, place.width, place.height);
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  // The texture's row 0 is the screen's top row, and GL counts from the bottom.
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 1);
+  glVertex2f(-1, -1);
+  glTexCoord2f(1, 1);
+  glVertex2f(1, -1);
+  glTexCoord2f(1, 0);
+  glVertex2f(1, 1);
+  glTexCoord2f(0, 0);
+  glVertex2f(-1, 1);
+  glEnd();
 }
 
 }  // namespace console

@@ -36,7 +36,7 @@ struct ChangedRows {
 // The screen's texture and how it is drawn into the window's back buffer.
 class ScreenView {
  public:
-  // Needs the window's GL context current, GLEW initialised and framebuffer objects.
+  // Needs the window's GL context current.
   ScreenView();
   ScreenView(const ScreenView&) = delete;
   ScreenView& operator=(const ScreenView&) = delete;
@@ -55,8 +55,7 @@ class ScreenView {
   void Blit(const Placement& place);
   void Send(const Page& page, RowSpan rows);
 
-  unsigned int texture_ = 0;      // the screen, top row first
-  unsigned int framebuffer_ = 0;  // reads the texture, for blitting into the window
+  unsigned int texture_ = 0;  // the screen, top row first
   int windowWidth_ = kScreenWidth;
   int windowHeight_ = kScreenHeight;
   std::vector<std::uint32_t> pixels_;  // conversion buffer, one RGBA word per pixel
