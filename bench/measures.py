@@ -7,9 +7,6 @@ import time
 
 from programs import Program, cpu_over, peak_rss_mb
 
-# The countdown, " ###:##.###" at row 2, columns 32-42: the one thing that changes by itself
-# at the prompt. Pixels, from the top left.
-COUNTDOWN = (31 * 8, 16, 11 * 8, 16)  # x, y, width, height
 ROW_HEIGHT = 16
 STARTUP_WATCH = 2.0    # seconds after the start by which the screen has settled
 SETTLE = 1.0           # seconds left after a screen appears before its CPU use is measured
@@ -73,43 +70,34 @@ def bare_still(bin_dir, server_pid, seconds):
         return cpu, peak_rss_mb(bare.pid)
 
 
-def _masked(pixels):
-    """The whole screen's pixels with the countdown blanked out."""
-    x, y, width, height = COUNTDOWN
-    image = bytearray(pixels)
-    for row in range(y, y + height):
-        start = (row * 640 + x) * 4
-        image[start:start + width * 4] = bytes(width * 4)
-    return bytes(image)
-
-
 def typing(watcher, bin_dir, name, keys, rng):
     """Key-to-screen latencies (seconds, one per key) and the times of every frame presented
     while typing. Letters and Backspace alternate, so the echo is one letter, then none; keys
     come at random gaps so they fall at every point of the frame cycle.
 
-    For the game a key counts as shown at the first frame whose pixels outside the countdown
-    differ from those before the key. The first key shows which text row the echo is on; later
-    keys read back only that row. The bare window shows nothing of a key: its figure is the
-    time to its next frame, the floor for any window that draws 30 frames a second.
+    For the game a key counts as shown at the first frame whose pixels on the prompt's row
+    differ from those before the key. The row is read from the screen (decoded as text) before
+    typing begins, so that during the measured stretch the benchmark reads back only that one
+    row: reading and comparing the whole screen keeps this process from taking in damage
+    events for several milliseconds, which would stamp frames late. The bare window shows
+    nothing of a key: its figure is the time to its next frame, the floor for any window that
+    draws 30 frames a second.
     """
     latencies = []
     with Program(bin_dir, name) as program:
         program.find_window()
+        row = None  # pixel rows (y, height) of the echo
         if program.is_game:
             program.wait_for(lambda s: any(s.text()))
-            program.to_prompt()
+            screen = program.to_prompt()
+            row = (program.prompt_row(screen) * ROW_HEIGHT, ROW_HEIGHT)
         program.keys()  # focus, so XTest's keys reach the window
         watcher.drain(0, most=0)
         first_frame = len(watcher.log)
-        row = None  # pixel rows (y, height) of the echo, once known
         for index in range(keys):
             key = "BackSpace" if index % 2 else "a"
             if program.is_game:
-                if row is None:
-                    before = _masked(watcher.grab()[0])
-                else:
-                    before = watcher.grab(0, row[0], 640, row[1])[0]
+                before = watcher.grab(0, row[0], 640, row[1])[0]
             sent = watcher.tap(key)
             while True:
                 frame = watcher.next_frame(1.0)
@@ -120,15 +108,8 @@ def typing(watcher, bin_dir, name, keys, rng):
                 if not program.is_game:
                     latencies.append(frame[0] - sent)
                     break
-                if row is None:
-                    pixels, newer = watcher.grab()
-                    changed = _changed_rows(before, _masked(pixels))
-                    if changed:
-                        row = changed
-                else:
-                    pixels, newer = watcher.grab(0, row[0], 640, row[1])
-                    changed = pixels != before
-                if changed:
+                pixels, newer = watcher.grab(0, row[0], 640, row[1])
+                if pixels != before:
                     latencies.append((newer or frame[0]) - sent)
                     break
             watcher.idle(rng.uniform(0.1, 0.25))
@@ -136,18 +117,6 @@ def typing(watcher, bin_dir, name, keys, rng):
         if not program.alive():
             raise RuntimeError(f"{name} ended while typing")
         return latencies, frames, peak_rss_mb(program.pid)
-
-
-def _changed_rows(before, after):
-    """The text row (pixel y and height) holding the first difference, or None."""
-    if before == after:
-        return None
-    stride = 640 * 4
-    for y in range(480):
-        if before[y * stride:(y + 1) * stride] != after[y * stride:(y + 1) * stride]:
-            top = y // ROW_HEIGHT * ROW_HEIGHT
-            return top, ROW_HEIGHT
-    return None
 
 
 def new_rng(seed):
