@@ -92,7 +92,10 @@ def typing(watcher, bin_dir, name, keys, rng):
             screen = program.to_prompt()
             row = (program.prompt_row(screen) * ROW_HEIGHT, ROW_HEIGHT)
         program.keys()  # focus, so XTest's keys reach the window
-        watcher.drain(0, most=0)
+        # Take in and forget the frames drawn while xdotool ran: left in the connection they
+        # would enter the stretch with their old times.
+        watcher.idle(0.1)
+        watcher.queued.clear()
         first_frame = len(watcher.log)
         for index in range(keys):
             key = "BackSpace" if index % 2 else "a"

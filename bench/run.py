@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The benchmark: the game beside a bare freeglut window, in one private Xvfb, as one table.
 
-Usage: bench/run.py --bin BUILD_DIR [--runs 3] [--seconds 10] [--keys 100]
+Usage: bench/run.py --bin BUILD_DIR [--runs 5] [--seconds 10] [--keys 100]
                     [--plot FILE.png] [--json FILE.json]
 
 Runs build/gravenhold and bench's bare_window (a 640 x 480 texture uploaded and drawn 30
@@ -20,7 +20,7 @@ Then, with --plot, a PNG of the frame-interval histograms; with --json, every ra
 
 Needs: Debian's python3 with python3-xlib, xvfb, xdotool, imagemagick and x11-utils (the
 test suite's screenshots), and a build with GRAVENHOLD_BENCH=ON (the default). Takes about
-six minutes with the defaults; nothing else should be running.
+ten minutes with the defaults; nothing else should be running.
 """
 
 import argparse
@@ -172,7 +172,7 @@ def table(raw, micro, seconds):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--keys", type=int, default=100)
     parser.add_argument("--plot")

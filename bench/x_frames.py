@@ -5,9 +5,11 @@ Every frame a window presents under Xvfb is pixels written into the screen by th
 reports each such write to any client that asks. A damage object on the root window reports
 the writes into every window, so the watcher can be set up before the program even starts.
 The time of a frame is when its damage event reaches this process (CLOCK_MONOTONIC, the
-clock time.monotonic reads); what the frame shows is read back with GetImage. The X protocol
-keeps replies and events in order, so an image fetched after an event shows that frame or a
-later one, and the events that came in before the image's reply name the newest frame in it.
+clock time.monotonic reads), unless the event's own timestamp, the server's millisecond
+clock (CLOCK_MONOTONIC too), shows that this process took the event in late: then it is the
+server's time. What the frame shows is read back with GetImage. The X protocol keeps replies
+and events in order, so an image fetched after an event shows that frame or a later one, and
+the events that came in before the image's reply name the newest frame in it.
 
 Needs python3-xlib (Debian's /usr/bin/python3).
 """
@@ -20,12 +22,31 @@ from Xlib.ext import damage, xtest
 
 WIDTH, HEIGHT = 640, 480
 FRAME_GAP = 0.003  # seconds: writes closer together than this are parts of one frame
+# The server stamps an event with its clock in whole milliseconds, read from a clock that may
+# lag by up to a millisecond; this process normally takes the event in within another 1.5 ms.
+# An event taken in later than LATE after its stamp waited for this process to be scheduled:
+# its frame reached the server at the stamp plus SERVER_LAG.
+LATE = 0.002
+SERVER_LAG = 0.001
 
 
 def _union(a, b):
     left, top = min(a[0], b[0]), min(a[1], b[1])
     right, bottom = max(a[0] + a[2], b[0] + b[2]), max(a[1] + a[3], b[1] + b[3])
     return left, top, right - left, bottom - top
+
+
+def _arrival(now, stamp):
+    """When a damage event stamped `stamp` (the server's milliseconds, 32 bits) and taken in
+    `now` reached this side: `now`, or the stamp's time when `now` is too late for it."""
+    now_ms = int(now * 1000)
+    ahead = (stamp - now_ms) % 2**32
+    if ahead >= 2**31:
+        ahead -= 2**32
+    if abs(ahead) > 1000:  # not the same clock: keep the local time
+        return now
+    server = (now_ms + ahead) / 1000
+    return server + SERVER_LAG if now - server > LATE else now
 
 
 class FrameWatcher:
@@ -54,7 +75,8 @@ class FrameWatcher:
             event = self.display.next_event()
             if event.type == self.damage_type:
                 area = event.area
-                self.queued.append((now, (area.x, area.y, area.width, area.height)))
+                when = _arrival(now, event.timestamp)
+                self.queued.append((when, (area.x, area.y, area.width, area.height)))
 
     def next_frame(self, timeout):
         """The (time, area) of the next frame, or None after `timeout`. A window may put one
