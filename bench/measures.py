@@ -8,6 +8,7 @@ import time
 from programs import Program, cpu_over, peak_rss_mb
 
 ROW_HEIGHT = 16
+ECHO_ROW = 23       # index of the first turn's prompt row; the bare window's row read back
 STARTUP_WATCH = 2.0    # seconds after the start by which the screen has settled
 SETTLE = 1.0           # seconds left after a screen appears before its CPU use is measured
 
@@ -81,12 +82,14 @@ def typing(watcher, bin_dir, name, keys, rng):
     row: reading and comparing the whole screen keeps this process from taking in damage
     events for several milliseconds, which would stamp frames late. The bare window shows
     nothing of a key: its figure is the time to its next frame, the floor for any window that
-    draws 30 frames a second.
+    draws 30 frames a second. Its same row is read back before each key and at every frame
+    up to the one that counts, as for the game, so that both share the machine with the same
+    work of the benchmark and the X server.
     """
     latencies = []
     with Program(bin_dir, name) as program:
         program.find_window()
-        row = None  # pixel rows (y, height) of the echo
+        row = (ECHO_ROW * ROW_HEIGHT, ROW_HEIGHT)  # pixel rows (y, height) of the echo
         if program.is_game:
             program.wait_for(lambda s: any(s.text()))
             screen = program.to_prompt()
@@ -99,8 +102,7 @@ def typing(watcher, bin_dir, name, keys, rng):
         first_frame = len(watcher.log)
         for index in range(keys):
             key = "BackSpace" if index % 2 else "a"
-            if program.is_game:
-                before = watcher.grab(0, row[0], 640, row[1])[0]
+            before = watcher.grab(0, row[0], 640, row[1])[0]
             sent = watcher.tap(key)
             while True:
                 frame = watcher.next_frame(1.0)
@@ -108,10 +110,10 @@ def typing(watcher, bin_dir, name, keys, rng):
                     raise RuntimeError(f"{name}: no frame within 1 s of a key")
                 if frame[0] < sent:
                     continue
+                pixels, newer = watcher.grab(0, row[0], 640, row[1])
                 if not program.is_game:
                     latencies.append(frame[0] - sent)
                     break
-                pixels, newer = watcher.grab(0, row[0], 640, row[1])
                 if pixels != before:
                     latencies.append((newer or frame[0]) - sent)
                     break
