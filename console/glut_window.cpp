@@ -27,6 +27,8 @@ namespace console {
 
 namespace {
 
+constexpr int kFirstFrameWaitMs = 250;
+
 double LocalTimeOfDay() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -149,6 +151,11 @@ void GlutWindow::Run(std::function<void(Console&)> game) {
     }
     Exit(0);
   }).detach();
+  // The window is up but not yet drawn, and the first drawing is the slow one (the renderer
+  // prepares itself). The game's first frame comes within milliseconds: wait for it, a
+  // little while at most, so that the first picture drawn is the game's and not black.
+  pollfd firstFrame{frames_.WakeFd(), POLLIN, 0};
+  poll(&firstFrame, 1, kFirstFrameWaitMs);
   for (;;) {
     if (!Pass()) WaitForWork();
   }
