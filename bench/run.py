@@ -13,7 +13,8 @@ median over the runs, beside the bare window's and the target:
     server showing its echo (bench/x_frames.py tells how frames are seen from outside);
   - frames a second while typing and the frame intervals: p50, p99 and the p99 of
     |interval - median interval|;
-  - start-up: process start to the first frame showing the opening story;
+  - start-up: process start to the first frame showing the opening story (three starts
+    a run, the median of all);
   - peak RSS (VmHWM);
   - the micro-benchmarks of one editor pass (editor_pass_bench, Google Benchmark).
 Then, with --plot, a PNG of the frame-interval histograms; with --json, every raw number.
@@ -36,6 +37,7 @@ import measures  # noqa: E402  (puts the test suite's x_session on the path)
 from x_session import Xvfb  # noqa: E402
 
 FRAME = 1 / 30
+STARTS_PER_RUN = 3
 
 
 def percentile(values, share):
@@ -74,11 +76,17 @@ def collect(bin_dir, runs, seconds, keys, server_pid, watcher):
     raw = {"game": {"cpu": [], "rss": [], "startup": [], "latency": [], "frames": []},
            "bare": {"cpu": [], "rss": [], "startup": [], "latency": [], "frames": []}}
     rng = measures.new_rng(5)
+    sides = [("bare", "bare_window"), ("game", "gravenhold")]
     for run in range(runs):
         print(f"run {run + 1} of {runs} ...", file=sys.stderr, flush=True)
-        for side, name in [("bare", "bare_window"), ("game", "gravenhold")]:
-            print(f"  {name}: start-up, typing, CPU", file=sys.stderr, flush=True)
-            raw[side]["startup"].append(measures.startup(watcher, bin_dir, name))
+        # Start-up varies by tens of milliseconds from one start to the next: several starts
+        # a run, the two programs in turn.
+        print("  start-up of both, in turn", file=sys.stderr, flush=True)
+        for _ in range(STARTS_PER_RUN):
+            for side, name in sides:
+                raw[side]["startup"].append(measures.startup(watcher, bin_dir, name))
+        for side, name in sides:
+            print(f"  {name}: typing, CPU", file=sys.stderr, flush=True)
             latencies, frames, rss = measures.typing(watcher, bin_dir, name, keys, rng)
             raw[side]["latency"].append(latencies)
             raw[side]["frames"].append(frames)
