@@ -21,7 +21,7 @@ Then, with --plot, a PNG of the frame-interval histograms; with --json, every ra
 
 Needs: Debian's python3 with python3-xlib, xvfb, xdotool, imagemagick and x11-utils (the
 test suite's screenshots), and a build with GRAVENHOLD_BENCH=ON (the default). Takes about
-ten minutes with the defaults; nothing else should be running.
+twenty minutes with the defaults; nothing else should be running.
 """
 
 import argparse
