@@ -36,7 +36,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measures  # noqa: E402  (puts the test suite's x_session on the path)
 from x_session import Xvfb  # noqa: E402
 
-FRAME = 1 / 30
 STARTS_PER_RUN = 3
 
 

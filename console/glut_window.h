@@ -68,7 +68,7 @@ class GlutWindow final : public Host {
   bool copySubBuffer_;
   std::unique_ptr<ScreenView> view_;
   std::unique_ptr<X11Keyboard> keyboard_;
-  Page page_{};              // what the texture holds
+  Page page_{};              // the newest frame taken from the game's thread
   bool redraw_ = true;       // the window needs drawing whole (first frame, expose, resize)
   bool resized_ = false;     // the window changed size since it was last drawn whole
   int swappedWidth_ = kScreenWidth;  // the window's size at the last swap

@@ -112,7 +112,7 @@ void ScreenView::DrawAll() {
   const Placement place = PlaceScreen(windowWidth_, windowHeight_);
   // Black bars only where the picture leaves some: in the plain window it covers everything.
   if (place.width != windowWidth_ || place.height != windowHeight_) glClear(GL_COLOR_BUFFER_BIT);
-  Blit(place);
+  DrawQuad(place);
 }
 
 WindowArea ScreenView::DrawRows(RowSpan rows) {
@@ -126,16 +126,15 @@ WindowArea ScreenView::DrawRows(RowSpan rows) {
   // as a full redraw would draw them.
   glEnable(GL_SCISSOR_TEST);
   glScissor(area.x, area.y, area.width, area.height);
-  Blit(place);
+  DrawQuad(place);
   glDisable(GL_SCISSOR_TEST);
   return area;
 }
 
-void ScreenView::Blit(const Placement& place) {
+void ScreenView::DrawQuad(const Placement& place) {
   // One textured quad filling the placement. Plain fixed-function drawing: on a software
-  // renderer it is the cheapest thing to prepare at start-up (a framebuffer blit compiled
-  // twice the shader code before the first frame could be shown). Nearest sampling at pixel
-  // centres: at a whole-number scale every screen pixel becomes an exact square.
+  // renderer it is the cheapest thing to prepare before the first frame. Nearest sampling at
+  // pixel centres: at a whole-number scale every screen pixel becomes an exact square.
   glViewport(place.x, windowHeight_ - place.y - place.height, place.width, place.height);
   glBindTexture(GL_TEXTURE_2D, texture_);
   // The texture's row 0 is the screen's top row, and GL counts from the bottom.

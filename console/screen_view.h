@@ -52,7 +52,7 @@ class ScreenView {
   WindowArea DrawRows(RowSpan rows);
 
  private:
-  void Blit(const Placement& place);
+  void DrawQuad(const Placement& place);
   void Send(const Page& page, RowSpan rows);
 
   unsigned int texture_ = 0;  // the screen, top row first
