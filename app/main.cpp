@@ -1,5 +1,5 @@
 // The game's program: Gravenhold – Chapter 2 in its window. Takes no command line.
-#include "console/glut_window.h"
+#include "console/window/glut_window.h"
 #include "engine/game.h"
 
 int main() {

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/frame_exchange.h"
-#include "console/headless.h"
+#include "console/window/frame_exchange.h"
+#include "console/headless/headless.h"
 #include "console/picture_format.h"
 #include "console/screen.h"
-#include "console/screen_view.h"
+#include "console/window/screen_view.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // The contract between the console core and whatever shows its screen and feeds its keys.
 //
 // The console core (Console) runs on the game's thread and makes every call below from it.
-// A host is either the real window (GlutWindow) or the test driver (HeadlessHost).
+// Each host lives in a folder of its own beside the core: the real window (window/GlutWindow)
+// and the test driver (headless/HeadlessHost).
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/headless.h"
+#include "console/headless/headless.h"
 #include "console/keyboard.h"
 
 namespace console {

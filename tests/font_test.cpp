@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/headless.h"
+#include "console/headless/headless.h"
 #include "console/screen.h"
 
 namespace console {

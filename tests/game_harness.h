@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/headless.h"
+#include "console/headless/headless.h"
 
 namespace gametest {
 

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "console/headless.h"
+#include "console/headless/headless.h"
 
 namespace console {
 namespace {

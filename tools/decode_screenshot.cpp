@@ -21,7 +21,7 @@
 #include <tuple>
 #include <vector>
 
-#include "console/headless.h"
+#include "console/headless/headless.h"
 #include "console/page.h"
 
 namespace {

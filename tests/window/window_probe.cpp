@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/glut_window.h"
+#include "console/window/glut_window.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "frame_exchange.h"
-#include "host.h"
-#include "keyboard.h"
+#include "console/host.h"
+#include "console/keyboard.h"
 
 struct _XDisplay;
 

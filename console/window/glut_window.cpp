@@ -19,7 +19,7 @@
 #include <exception>
 #include <thread>
 
-#include "console.h"
+#include "console/console.h"
 #include "screen_view.h"
 #include "x11_keys.h"
 

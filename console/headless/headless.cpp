@@ -7,7 +7,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "font.h"
+#include "console/font.h"
 
 namespace console {
 

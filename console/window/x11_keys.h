@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "keyboard.h"
+#include "console/keyboard.h"
 
 struct _xEvent;  // an event as it came over the wire (X11/Xproto.h)
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "page.h"
+#include "console/page.h"
 
 namespace console {
 

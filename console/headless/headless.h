@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host.h"
-#include "keyboard.h"
+#include "console/host.h"
+#include "console/keyboard.h"
 
 namespace console {
 
