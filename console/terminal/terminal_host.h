@@ -1,0 +1,92 @@
+// The console in a terminal: the screen on the terminal's alternate screen, keys from its
+// input, for machines without a display. And the entry point that runs a game there.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "console/host.h"
+#include "console/keyboard.h"
+#include "screen_cells.h"
+#include "terminal_keys.h"
+#include "terminal_screen.h"
+
+namespace console {
+
+class Console;
+
+// Whether standard input and standard output are both terminals, so the game can play there.
+bool CanPlayInTerminal();
+
+// Runs `game` on a thread of its own with a Console on the terminal of standard input and
+// output, and the terminal on the calling thread (which must be the main thread). Never
+// returns: the process ends with status 0 when the game returns or ends through EndProgram,
+// at Ctrl+C, when the terminal closes (SIGHUP, or its input ends) and at SIGTERM, SIGINT or
+// SIGQUIT, each time with the terminal's modes, its main screen and its cursor as found.
+[[noreturn]] void RunInTerminal(std::function<void(Console&)> game);
+
+// The game's thread makes the Host calls; the main thread reads keys, follows the terminal's
+// size and signals and writes every frame. The terminal has no Pause key, except where it
+// reports every key (the progressive keyboard enhancement), nor Alt+Enter's full screen.
+class TerminalHost final : public Host {
+ public:
+  TerminalHost();
+  ~TerminalHost() override;
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
+
+  // Takes the terminal over, starts the game's thread and serves the terminal until the end.
+  [[noreturn]] void Run(std::function<void(Console&)> game);
+
+  // --- Host, for the game's thread ---
+  std::int64_t SteadyNanoseconds() override;
+  double LocalSecondsAtStart() override { return localAtStart_; }
+  void Sleep(std::int64_t nanoseconds) override;
+  KeyInput& Keys() override { return keys_; }
+  void WaitForKeyEvent(std::uint64_t seenEvents) override;
+  void ShowFrame(const Page& page, RowSpan changed, bool waitUntilShown) override;
+  [[noreturn]] void Exit(int status) override;
+
+ private:
+  // Asks the main thread to end the process (from the game's thread) and waits for it.
+  [[noreturn]] void RequestEnd(int status, std::string message);
+  // --- main thread only ---
+  void ReadInput();
+  void Handle(const std::vector<TerminalEvent>& events);
+  void HandleSignals();
+  void FollowSize();
+  void Suspend();
+  // Shows the newest frame the game handed over, or the whole screen again after `redraw`.
+  void ShowNewest(bool redraw);
+  void Write(std::string_view bytes);
+
+  const double localAtStart_;
+  KeyInput keys_;  // written by the main thread, read by the game's
+  const CellReader reader_;
+  // --- game's thread only ---
+  Cells decoded_{};
+  // --- the frame hand-over ---
+  int wakeFd_;  // an eventfd: a frame, or an end, waits for the main thread
+  std::mutex mutex_;
+  Cells newest_{};               // guarded: the newest frame the game handed over
+  std::uint64_t published_ = 0;  // guarded: its number
+  std::atomic<std::uint64_t> shown_{0};
+  std::atomic<bool> endRequested_{false};
+  int endStatus_ = 0;       // set before endRequested_
+  std::string endMessage_;  // set before endRequested_: a line for stderr once restored
+  // --- main thread only ---
+  TerminalKeyDecoder decoder_;
+  TerminalScreen screen_;
+  Cells cells_{};            // the newest frame taken
+  std::uint64_t taken_ = 0;  // its number
+  bool started_ = false;     // the terminal answered its questions (or was given time to)
+  std::int64_t startDeadline_ = 0;
+  std::int64_t lastInput_ = 0;     // when the last byte came in, for the Escape wait
+  bool keyboardEnhanced_ = false;  // the terminal offers the keyboard enhancement
+};
+
+}  // namespace console
