@@ -1,7 +1,18 @@
-// The game's program: Gravenhold – Chapter 2 in its window. Takes no command line.
+// The game's program: Gravenhold – Chapter 2 in its window, or in the terminal it was started
+// from where no display can be opened. Takes no command line and reads no settings.
+#include <cstdio>
+#include <string>
+
+#include "console/terminal/terminal_host.h"
 #include "console/window/glut_window.h"
 #include "engine/game.h"
 
 int main() {
-  return console::RunInWindow([](console::Console& console) { engine::RunGame(console); });
+  const auto game = [](console::Console& console) { engine::RunGame(console); };
+  std::string noDisplay;
+  const int status = console::RunInWindow(game, &noDisplay);
+  if (noDisplay.empty()) return status;  // a display, but no window on it: already said why
+  if (console::CanPlayInTerminal()) console::RunInTerminal(game);
+  std::fputs(noDisplay.c_str(), stderr);
+  return 1;
 }

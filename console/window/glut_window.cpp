@@ -70,23 +70,27 @@ int OnLostDisplay(Display*) {
 
 GlutWindow* GlutWindow::open = nullptr;
 
-int RunInWindow(std::function<void(Console&)> game) {
-  std::unique_ptr<GlutWindow> window = GlutWindow::Open();
+int RunInWindow(std::function<void(Console&)> game, std::string* noDisplay) {
+  std::unique_ptr<GlutWindow> window = GlutWindow::Open(noDisplay);
   if (!window) return 1;
   window->Run(std::move(game));
 }
 
-std::unique_ptr<GlutWindow> GlutWindow::Open() {
+std::unique_ptr<GlutWindow> GlutWindow::Open(std::string* noDisplay) {
   // Try the display first: freeglut reports a missing one through exit(1), with a message
   // of its own, from inside glutInit. The trial connection stays open until freeglut has its
   // own: a server whose last client leaves resets, and refuses connections meanwhile.
   Display* trial = XOpenDisplay(nullptr);
   if (trial == nullptr) {
     const char* name = XDisplayName(nullptr);
-    if (name == nullptr || *name == '\0') {
-      std::fputs("gravenhold: cannot open the X display (DISPLAY is not set)\n", stderr);
+    std::string line =
+        name == nullptr || *name == '\0'
+            ? "gravenhold: cannot open the X display (DISPLAY is not set)\n"
+            : "gravenhold: cannot open the X display \"" + std::string(name) + "\"\n";
+    if (noDisplay != nullptr) {
+      *noDisplay = std::move(line);
     } else {
-      std::fprintf(stderr, "gravenhold: cannot open the X display \"%s\"\n", name);
+      std::fputs(line.c_str(), stderr);
     }
     return nullptr;
   }
