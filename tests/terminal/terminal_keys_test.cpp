@@ -1,0 +1,178 @@
+// The terminal's key decoder: the bytes common terminals send, and what the game gets.
+#include "console/terminal/terminal_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace console {
+
+void PrintTo(const TerminalEvent& event, std::ostream* os) {
+  static const char* const kKinds[] = {"tap",     "press", "release", "pause",     "break",
+                                       "suspend", "flags", "sync",    "attributes"};
+  *os << kKinds[static_cast<int>(event.kind)] << "(";
+  for (char c : event.key.text) *os << static_cast<int>(static_cast<unsigned char>(c)) << " ";
+  *os << "code " << event.key.code << ", value " << event.value << ")";
+}
+
+namespace {
+
+using Kind = TerminalEvent::Kind;
+
+TerminalEvent Tap(char c) { return {Kind::kTap, CharacterKey(c)}; }
+TerminalEvent TapScan(int scanCode) { return {Kind::kTap, ScanKey(scanCode)}; }
+TerminalEvent Press(const Key& key) { return {Kind::kPress, key}; }
+TerminalEvent Release(const Key& key) { return {Kind::kRelease, key}; }
+TerminalEvent Just(Kind kind, int value = 0) { return {kind, {}, value}; }
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+  std::vector<TerminalEvent> events;
+  bool releases = false;  // the terminal reports releases (the keyboard enhancement is on)
+};
+
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
+class Decoding : public ::testing::TestWithParam<DecodeCase> {};
+
+std::vector<TerminalEvent> Decode(TerminalKeyDecoder& decoder, const std::string& bytes) {
+  std::vector<TerminalEvent> events;
+  decoder.Feed(bytes, events);
+  if (decoder.Waiting()) decoder.Timeout(events);
+  return events;
+}
+
+TEST_P(Decoding, GivesTheWindowsKeys) {
+  const DecodeCase& c = GetParam();
+  TerminalKeyDecoder decoder;
+  decoder.SetReleasesReported(c.releases);
+  EXPECT_EQ(Decode(decoder, c.bytes), c.events);
+}
+
+TEST_P(Decoding, GivesTheSameWhenTheBytesComeOneByOne) {
+  const DecodeCase& c = GetParam();
+  TerminalKeyDecoder decoder;
+  decoder.SetReleasesReported(c.releases);
+  std::vector<TerminalEvent> events;
+  for (char byte : c.bytes) decoder.Feed(std::string(1, byte), events);
+  if (decoder.Waiting()) decoder.Timeout(events);
+  EXPECT_EQ(events, c.events);
+}
+
+const int F1 = scan::kF1;
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Decoding,
+    ::testing::Values(
+        DecodeCase{"letters_digits_space", "aZ 7", {Tap('a'), Tap('Z'), Tap(' '), Tap('7')}},
+        DecodeCase{"backspace_either_byte", "\x7f\x08", {Tap('\b'), Tap('\b')}},
+        DecodeCase{"enter_tab_ctrl_letter", "\r\t\x01", {Tap('\r'), Tap('\t'), Tap('\x01')}},
+        DecodeCase{"lone_escape_after_the_wait", "\x1b", {Tap('\x1b')}},
+        DecodeCase{"escape_escape", "\x1b\x1b", {Tap('\x1b'), Tap('\x1b')}},
+        DecodeCase{"alt_letter_is_the_letter", "\x1bx", {Tap('x')}},
+        DecodeCase{"alt_enter_is_nothing", "\x1b\r", {}},
+        DecodeCase{"ctrl_c_breaks_ctrl_z_suspends",
+                   "\x03\x1a",
+                   {Just(Kind::kBreak), Just(Kind::kSuspend)}},
+        DecodeCase{"xterm_arrows_home_end",
+                   "\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1b[F",
+                   {TapScan(scan::kUp), TapScan(scan::kDown), TapScan(scan::kRight),
+                    TapScan(scan::kLeft), TapScan(scan::kHome), TapScan(scan::kEnd)}},
+        DecodeCase{"application_mode_arrows",
+                   "\x1bOA\x1bOD\x1bOH",
+                   {TapScan(scan::kUp), TapScan(scan::kLeft), TapScan(scan::kHome)}},
+        DecodeCase{"modifiers_ignored_as_in_the_window",
+                   "\x1b[1;5A\x1b[3;2~\x1b[1;3P",
+                   {TapScan(scan::kUp), TapScan(scan::kDelete), TapScan(F1)}},
+        DecodeCase{"vt220_editing_keys",
+                   "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~",
+                   {TapScan(scan::kHome), TapScan(scan::kInsert), TapScan(scan::kDelete),
+                    TapScan(scan::kEnd), TapScan(scan::kPageUp), TapScan(scan::kPageDown)}},
+        DecodeCase{"rxvt_home_end_and_shifted",
+                   "\x1b[7~\x1b[8~\x1b[2$\x1b[5^",
+                   {TapScan(scan::kHome), TapScan(scan::kEnd), TapScan(scan::kInsert),
+                    TapScan(scan::kPageUp)}},
+        DecodeCase{"xterm_f1_to_f4",
+                   "\x1bOP\x1bOQ\x1bOR\x1bOS",
+                   {TapScan(F1), TapScan(F1 + 1), TapScan(F1 + 2), TapScan(F1 + 3)}},
+        DecodeCase{
+            "vt220_f1_to_f5",
+            "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
+            {TapScan(F1), TapScan(F1 + 1), TapScan(F1 + 2), TapScan(F1 + 3), TapScan(F1 + 4)}},
+        DecodeCase{"f5_to_f12",
+                   "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+                   {TapScan(F1 + 4), TapScan(F1 + 5), TapScan(F1 + 6), TapScan(F1 + 7),
+                    TapScan(F1 + 8), TapScan(F1 + 9), TapScan(scan::kF11), TapScan(scan::kF12)}},
+        DecodeCase{"linux_console_f1_to_f5", "\x1b[[A\x1b[[E", {TapScan(F1), TapScan(F1 + 4)}},
+        DecodeCase{
+            "keypad_application_mode", "\x1bOM\x1bOq\x1bOk", {Tap('\r'), Tap('1'), Tap('+')}},
+        DecodeCase{"shift_tab_is_tab", "\x1b[Z", {Tap('\t')}},
+        DecodeCase{"alt_bracket_after_the_wait", "\x1b[", {Tap('[')}},
+        // Broken and unknown sequences go whole; what follows them still counts.
+        DecodeCase{"unknown_final_dropped", "\x1b[99~\x1b[1;5Ex", {Tap('x')}},
+        DecodeCase{"cut_by_escape", "\x1b[1;5\x1b[A", {TapScan(scan::kUp)}},
+        DecodeCase{"cut_by_a_control_byte", "\x1b[12\rq", {Tap('\r'), Tap('q')}},
+        DecodeCase{"incomplete_at_the_wait", "\x1b[1;", {}},
+        DecodeCase{"overlong_dropped_whole", "\x1b[" + std::string(200, '1') + "Ab", {Tap('b')}},
+        DecodeCase{"mouse_and_private_dropped", "\x1b[<0;3;4M\x1b[>1u", {}},
+        DecodeCase{"non_ascii_characters_dropped",
+                   "\xc3\xa9"
+                   "a\xe2\x82\xac\xff"
+                   "b",
+                   {Tap('a'), Tap('b')}},
+        DecodeCase{"nul_dropped", std::string("\0a", 2), {Tap('a')}},
+        // The terminal's answers are no keys.
+        DecodeCase{"answers",
+                   "\x1b[?0u\x1b[?2026;2$y\x1b[?62;22c\x1b[?2026;0$y",
+                   {Just(Kind::kKeyboardFlags, 0), Just(Kind::kSyncOutput, 1),
+                    Just(Kind::kDeviceAttributes), Just(Kind::kSyncOutput, 0)}},
+        // The progressive keyboard enhancement, without and with the releases.
+        DecodeCase{"enhanced_text_keys_as_taps",
+                   "\x1b[97;;97u\x1b[97;2;65u\x1b[13u\x1b[127u",
+                   {Tap('a'), Tap('A'), Tap('\r'), Tap('\b')}},
+        DecodeCase{"enhanced_press_and_release",
+                   "\x1b[97;;97u\x1b[97;1:3u",
+                   {Press(CharacterKey('a')), Release(CharacterKey('a'))},
+                   true},
+        DecodeCase{"enhanced_release_pairs_with_its_press",
+                   "\x1b[57441;2u\x1b[97;2;65u\x1b[57441;1:3u\x1b[97;1:3u",
+                   {Press(ModifierKey(Modifier::kLeftShift)), Press(CharacterKey('A')),
+                    Release(ModifierKey(Modifier::kLeftShift)), Release(CharacterKey('A'))},
+                   true},
+        DecodeCase{
+            "enhanced_repeat_is_a_press",
+            "\x1b[1;1:1A\x1b[1;1:2A\x1b[1;1:3A",
+            {Press(ScanKey(scan::kUp)), Press(ScanKey(scan::kUp)), Release(ScanKey(scan::kUp))},
+            true},
+        DecodeCase{"enhanced_release_without_press_dropped", "\x1b[98;1:3u", {}, true},
+        DecodeCase{"enhanced_ctrl_letters_and_shifted_key",
+                   "\x1b[97;5u\x1b[49:33;2u",
+                   {Tap('\x01'), Tap('!')}},
+        DecodeCase{
+            "enhanced_reserved_keys",
+            "\x1b[99;5u\x1b[99;5:3u\x1b[122;5u\x1b[57362u\x1b[57362;5u",
+            {Just(Kind::kBreak), Just(Kind::kSuspend), Just(Kind::kPause), Just(Kind::kBreak)},
+            true},
+        DecodeCase{"enhanced_keypad",
+                   "\x1b[57414u\x1b[57400;129;49u\x1b[57400u\x1b[57419u",
+                   {Tap('\r'), Tap('1'), TapScan(scan::kEnd), TapScan(scan::kUp)}},
+        DecodeCase{"modify_other_keys", "\x1b[27;5;97~\x1b[27;2;65~", {Tap('\x01'), Tap('A')}}),
+    [](const ::testing::TestParamInfo<DecodeCase>& c) { return c.param.name; });
+
+TEST(EscapeWait, EscapeIsHeldUntilTheWaitOrTheNextByte) {
+  TerminalKeyDecoder decoder;
+  std::vector<TerminalEvent> events;
+  decoder.Feed("\x1b", events);
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(decoder.Waiting());
+  decoder.Feed("[", events);
+  EXPECT_TRUE(decoder.Waiting());
+  decoder.Feed("B", events);
+  EXPECT_FALSE(decoder.Waiting());
+  EXPECT_EQ(events, std::vector<TerminalEvent>{TapScan(scan::kDown)});
+}
+
+}  // namespace
+}  // namespace console
