@@ -1,0 +1,420 @@
+#!/usr/bin/env python3
+"""The built game in a terminal: build/gravenhold in a private tmux with no display.
+
+Each test runs the game from a small shell script in a tmux pane of its own: the script
+records the terminal's modes (stty -g) before and after the game and its exit status, so a
+test sees both what the game left behind and how soon it ended. Keys are sent by tmux
+send-keys (as a terminal sends them); the screen is read back with capture-pane and compared
+whole with the expected screens in tests/game_screens (the countdown on row 2 checked by its
+picture, since its value depends on the moment).
+
+Usage: terminal_test.py --bin DIR [unittest arguments], DIR holding gravenhold.
+"""
+
+import argparse
+import os
+import random
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BIN = None
+SCREENS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game_screens")
+# Row 2 while a command is typed: " ###:##.###" from column 32.
+COUNTDOWN = re.compile(r"^ {32}([ \d]{2}\d):([ \d]\d\.\d{3})$")
+END_MESSAGE = "Press any key to continue"
+WALK_TO_HOTEL = [("w", 2), ("s", 3), ("e", 6), ("s", 7), ("e", 8), ("e", 9)]
+# The colours tmux reports for the game's grey on black, and no others.
+GREY_ON_BLACK = {"38;5;248", "48;5;16"}
+
+SCRIPT = """#!/bin/bash
+# Survives the pane's end, to say how the game ended.
+trap '' HUP
+dir=$1; shift
+# Job control, as in an interactive shell: Ctrl+Z stops the game, and "fg" brings it back.
+set -m
+stty -g > "$dir/before"
+env -u DISPLAY "$@"
+status=$?
+while [ "$status" = 148 ]; do  # stopped: note the modes it left, then wait to resume it
+  stty -g > "$dir/stopped.new" && mv "$dir/stopped.new" "$dir/stopped"
+  while [ ! -e "$dir/resume" ]; do sleep 0.05; done
+  rm -f "$dir/resume"
+  fg > /dev/null
+  status=$?
+done
+stty -g > "$dir/after" 2>/dev/null
+echo "$status" > "$dir/status.new" && mv "$dir/status.new" "$dir/status"
+exec sleep 600
+"""
+
+
+def expected(name):
+    with open(os.path.join(SCREENS, name + ".txt")) as f:
+        rows = f.read().split("\n")[:30]
+    return rows + [""] * (30 - len(rows))
+
+
+def countdown(rows):
+    """Seconds left shown on row 2, or None when row 2 holds no countdown."""
+    match = COUNTDOWN.match(rows[1])
+    return int(match[1]) * 60 + float(match[2]) if match else None
+
+
+def same_screen(rows, name):
+    """The screen `name`, with any countdown standing in for the one it was recorded with."""
+    want = expected(name)
+    if countdown(want) is not None:
+        return countdown(rows) is not None and rows[2:] == want[2:] and rows[0] == want[0]
+    return rows == want
+
+
+class Pane:
+    """The game in a tmux pane of `width` x `height`, in a tmux server of its own."""
+
+    def __init__(self, width=80, height=30, prefix=()):
+        self.dir = tempfile.mkdtemp(prefix="gravenhold-terminal-")
+        self.socket = os.path.join(self.dir, "tmux")
+        self.width, self.height = width, height
+        script = os.path.join(self.dir, "run.sh")
+        with open(script, "w") as f:
+            f.write(SCRIPT)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "TMUX")}
+        self.env = env
+        game = [*prefix, os.path.join(BIN, "gravenhold")]
+        command = " ".join(shlex.quote(part) for part in ["bash", script, self.dir, *game])
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height),
+                  command)
+        # The pane keeps the size asked for, whatever size clients would like.
+        self.tmux("set-option", "-g", "window-size", "manual")
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-S", self.socket, *args], check=True, text=True,
+                              capture_output=True, env=self.env, timeout=10).stdout
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True,
+                       env=self.env)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    # --- the screen ---
+    def lines(self, colours=False):
+        args = ["capture-pane", "-p"] + (["-e"] if colours else [])
+        text = self.tmux(*args)
+        lines = text.split("\n")[:self.height]
+        return lines + [""] * (self.height - len(lines))
+
+    def offset(self):
+        return max(0, (self.height - 30) // 2), max(0, (self.width - 80) // 2)
+
+    def rows(self):
+        """The 30 rows of the game's screen, wherever it stands in the pane."""
+        top, left = self.offset()
+        lines = self.lines()
+        return [line[left:left + 80].rstrip() for line in lines[top:top + 30]]
+
+    def wait_for(self, test, timeout=5, what=None):
+        deadline = time.monotonic() + timeout
+        while True:
+            rows = self.rows()
+            if test(rows):
+                return rows
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no {what or 'such screen'} within {timeout} s; "
+                                     "the pane shows:\n" + "\n".join(self.lines()))
+            time.sleep(0.05)
+
+    def shows(self, name, timeout=5):
+        return self.wait_for(lambda rows: same_screen(rows, name), timeout, name)
+
+    def flags(self):
+        """Whether the pane is on its alternate screen, and whether its cursor shows."""
+        out = self.tmux("display-message", "-p", "#{alternate_on} #{cursor_flag}").split()
+        return out == ["1", "0"], out[1] == "1"
+
+    # --- keys ---
+    def type(self, text):
+        self.tmux("send-keys", "-l", text)
+
+    def keys(self, *names):
+        self.tmux("send-keys", *names)
+
+    def command(self, line, then):
+        if line:
+            self.type(line)
+        self.keys("Enter")
+        return self.shows(then)
+
+    def started(self):
+        return self.shows("opening")
+
+    def first_turn(self):
+        self.started()
+        self.type(" ")
+        return self.shows("location_1")
+
+    # --- the end ---
+    def ended(self, timeout=3):
+        """(status, seconds it took to come, modes before, modes after) once the game ends."""
+        start = time.monotonic()
+        path = os.path.join(self.dir, "status")
+        while not os.path.exists(path):
+            if time.monotonic() - start > timeout:
+                raise AssertionError("the game did not end; the pane shows:\n" +
+                                     "\n".join(self.lines()))
+            time.sleep(0.01)
+        taken = time.monotonic() - start
+
+        def read(name):
+            try:
+                with open(os.path.join(self.dir, name)) as f:
+                    return f.read().strip()
+            except FileNotFoundError:
+                return None
+        return int(read("status")), taken, read("before"), read("after")
+
+    def assert_ends_cleanly(self, test, within):
+        """Ended with status 0 within `within` seconds, the terminal as it was found."""
+        status, taken, before, after = self.ended(timeout=max(2, within * 4))
+        test.assertEqual(status, 0)
+        test.assertLess(taken, within)
+        test.assertEqual(after, before)
+        on_game_screen, cursor = self.flags()
+        test.assertFalse(on_game_screen)
+        test.assertTrue(cursor)
+        test.assertNotIn(END_MESSAGE, "\n".join(self.lines()))
+
+
+class FullGames(unittest.TestCase):
+    def test_walk_to_the_hotel_look_around_and_enter(self):
+        with Pane() as pane:
+            pane.first_turn()
+            for step, location in WALK_TO_HOTEL:
+                pane.command(step, f"location_{location}")
+            pane.command("examine demon", "examine_demon")
+            pane.type("x")
+            pane.shows("location_9")
+            pane.command("enter hotel", "hotel_ending")
+            pane.type("x")
+            pane.assert_ends_cleanly(self, within=1)
+
+    def test_back_into_the_car_at_the_first_turn(self):
+        with Pane() as pane:
+            pane.first_turn()
+            pane.command("ENTER CAR", "car_ending")
+            pane.keys("Escape")
+            pane.assert_ends_cleanly(self, within=1)
+
+    def test_a_quit_word_shows_only_the_end_message(self):
+        with Pane() as pane:
+            pane.first_turn()
+            pane.type("quit")
+            pane.keys("Enter")
+            rows = pane.wait_for(lambda r: r[29] == END_MESSAGE, what="end message")
+            self.assertEqual(rows[2:23], expected("location_1")[2:23])
+            self.assertEqual(rows[23], "> QUIT")
+            pane.keys("F5")
+            pane.assert_ends_cleanly(self, within=1)
+
+
+class TextScreens(unittest.TestCase):
+    def test_help_inventory_and_the_note(self):
+        with Pane() as pane:
+            pane.first_turn()
+            pane.command("help", "help")
+            pane.type("x")
+            time.sleep(0.3)
+            self.assertTrue(same_screen(pane.rows(), "help"))
+            pane.type("x")
+            pane.shows("location_1")
+            pane.command("i", "inventory")
+            pane.type("x")
+            pane.shows("location_1")
+            pane.command("read note", "read_note")
+            pane.type("x")
+            pane.shows("location_1")
+            # Keys without a character type nothing, Backspace erases.
+            pane.keys("Up", "F1", "Home", "Delete", "Tab", "PageDown")
+            pane.type("go nor")
+            pane.keys("BSpace", "BSpace", "BSpace", "BSpace")
+            pane.wait_for(lambda r: r[23] == "> GO", what="echo")
+            pane.keys("C-c")
+            pane.assert_ends_cleanly(self, within=0.5)
+
+
+class Time(unittest.TestCase):
+    def test_countdown_runs_down_and_times_out_under_a_fast_clock(self):
+        speed = 60
+        with Pane(prefix=["faketime", "-f", f"+0 x{speed}"]) as pane:
+            pane.started()
+            pane.type(" ")
+            start = time.monotonic()
+            shown = []
+            while True:
+                rows = pane.rows()
+                if same_screen(rows, "time_out"):
+                    break
+                left = countdown(rows)
+                if left is not None:
+                    shown.append(left)
+                if time.monotonic() - start > 600 / speed * 2:
+                    self.fail("no time-out:\n" + "\n".join(rows))
+                time.sleep(0.2)
+            self.assertAlmostEqual(time.monotonic() - start, 600 / speed, delta=3)
+            self.assertGreater(len(shown), 5)
+            self.assertEqual(shown, sorted(shown, reverse=True))
+            pane.type("x")
+            pane.assert_ends_cleanly(self, within=1)
+
+
+class Ends(unittest.TestCase):
+    """However the player ends the game, the process goes at once, with status 0."""
+
+    def test_ctrl_c_at_the_prompt_and_while_the_end_message_waits(self):
+        for place in ["prompt", "end message"]:
+            with self.subTest(place=place), Pane() as pane:
+                pane.first_turn()
+                if place == "prompt":
+                    pane.type("go nor")
+                    pane.wait_for(lambda r: r[23] == "> GO NOR", what="echo")
+                else:
+                    pane.command("enter car", "car_ending")
+                pane.keys("C-c")
+                pane.assert_ends_cleanly(self, within=0.5)
+
+    def test_the_pane_killed_under_the_game(self):
+        with Pane() as pane:
+            pane.first_turn()
+            pane.tmux("kill-pane")
+            status, taken, _, _ = pane.ended()
+            self.assertEqual(status, 0)
+            self.assertLess(taken, 0.5)
+
+    def test_suspended_with_the_terminal_restored_and_redrawn_when_resumed(self):
+        with Pane() as pane:
+            pane.first_turn()
+            pane.type("go")
+            pane.wait_for(lambda r: r[23] == "> GO", what="echo")
+            pane.keys("C-z")
+            stopped = os.path.join(pane.dir, "stopped")
+            deadline = time.monotonic() + 3
+            while not os.path.exists(stopped):
+                self.assertLess(time.monotonic(), deadline, "the game did not stop")
+                time.sleep(0.02)
+            with open(stopped) as f, open(os.path.join(pane.dir, "before")) as g:
+                self.assertEqual(f.read(), g.read())
+            self.assertEqual(pane.flags(), (False, True))
+            os.remove(stopped)
+            open(os.path.join(pane.dir, "resume"), "w").close()
+            rows = pane.wait_for(lambda r: r[23] == "> GO", what="the screen again")
+            self.assertEqual(rows[2:23], expected("location_1")[2:23])
+            # The keys work as before: the line typed goes on.
+            pane.keys("BSpace", "BSpace")
+            pane.type("w")
+            pane.keys("Enter")
+            pane.shows("location_2")
+            pane.keys("C-c")
+            pane.assert_ends_cleanly(self, within=0.5)
+
+
+class Sizes(unittest.TestCase):
+    def test_exactly_80_by_30_grey_on_black(self):
+        with Pane(80, 30) as pane:
+            pane.first_turn()
+            colours = set(re.findall(r"\x1b\[([0-9;]*)m", "\n".join(pane.lines(colours=True))))
+            colours = {c for c in colours if c not in ("", "0", "39", "49")}
+            self.assertLessEqual(colours, GREY_ON_BLACK)
+            self.assertTrue(pane.flags()[0])
+            pane.keys("C-c")
+            pane.assert_ends_cleanly(self, within=0.5)
+
+    def test_centred_in_a_larger_terminal(self):
+        with Pane(100, 40) as pane:
+            pane.first_turn()
+            lines = pane.lines()
+            top, left = pane.offset()
+            self.assertEqual((top, left), (5, 10))
+            outside = lines[:top] + lines[top + 30:] + [line[:left] for line in lines]
+            self.assertEqual("".join(outside).strip(), "")
+            pane.command("w", "location_2")
+            pane.keys("C-c")
+            pane.assert_ends_cleanly(self, within=0.5)
+
+    def test_smaller_shows_the_sizes_then_the_game_once_large_enough(self):
+        with Pane(60, 20) as pane:
+            message = "The terminal must be at least 80 x 30; it is 60 x 20."
+            deadline = time.monotonic() + 5
+            while pane.lines()[9].strip() != message:
+                self.assertLess(time.monotonic(), deadline, "\n".join(pane.lines()))
+                time.sleep(0.05)
+            self.assertEqual(sum(1 for line in pane.lines() if line.strip()), 1)
+            # The game goes on underneath: a key leaves the opening story.
+            pane.type(" ")
+            time.sleep(0.3)
+            pane.tmux("resize-window", "-x", "90", "-y", "32")
+            pane.width, pane.height = 90, 32
+            pane.shows("location_1")
+            pane.tmux("resize-window", "-x", "79", "-y", "32")
+            pane.width = 79
+            deadline = time.monotonic() + 5
+            while "it is 79 x 32" not in "".join(pane.lines()):
+                self.assertLess(time.monotonic(), deadline, "\n".join(pane.lines()))
+                time.sleep(0.05)
+            pane.keys("C-c")
+            pane.assert_ends_cleanly(self, within=0.5)
+
+
+class Garbage(unittest.TestCase):
+    def test_random_bytes_never_crash_the_game_nor_type_anything_but_letters(self):
+        rng = random.Random(20261216)
+        # Everything but the bytes and sequences that end, suspend or pause the game or are
+        # Enter: Ctrl+C, Ctrl+Z, CR, 'u' (which ends the keyboard enhancement's sequences,
+        # Ctrl+C among them) and 'M' (SS3 M is the keypad's Enter).
+        alphabet = ([c for c in range(0x100) if c not in (0x03, 0x1a, 0x0d, ord("u"), ord("M"))]
+                    + [0x1b] * 40 + [ord(c) for c in "[O;~$^?:0123456789"] * 6)
+        data = bytes(rng.choice(alphabet) for _ in range(3000)).replace(b"27;", b"2;")
+        want = expected("location_1")
+        with Pane() as pane:
+            pane.first_turn()
+            for i in range(0, len(data), 250):
+                pane.tmux("send-keys", "-H", *[f"{b:02x}" for b in data[i:i + 250]])
+            deadline = time.monotonic() + 2
+            echoes = set()
+            while time.monotonic() < deadline:
+                rows = pane.rows()
+                # The turn's screen stands, the countdown running above it.
+                self.assertIsNotNone(countdown(rows))
+                self.assertEqual([rows[0]] + rows[2:23], [want[0]] + want[2:23])
+                echo = "".join(rows[23:29])
+                self.assertTrue(echo.startswith("> "), echo)
+                self.assertRegex(echo[2:], r"^[A-Z ]*$")
+                echoes.add(echo)
+                time.sleep(0.1)
+            self.assertGreater(len(echoes), 3)  # the keys were still being worked off
+            self.assertFalse(os.path.exists(os.path.join(pane.dir, "status")))
+            pane.keys("C-c")
+            pane.assert_ends_cleanly(self, within=0.5)
+
+
+def main():
+    global BIN
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    args, rest = parser.parse_known_args()
+    for tool in ["tmux", "faketime"]:
+        if not shutil.which(tool):
+            sys.exit(f"terminal_test.py: {tool} is missing")
+    BIN = os.path.abspath(args.bin)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
