@@ -19,7 +19,7 @@ cd "$top"
 
 build_packages=(g++ cmake ninja-build pkg-config libglut-dev libglew-dev libglu1-mesa-dev
   libgl-dev libx11-dev)
-test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool faketime x11-utils
+test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool faketime x11-utils tmux
   imagemagick python3)
 
 packages=("${build_packages[@]}")
