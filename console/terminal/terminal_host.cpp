@@ -1,5 +1,5 @@
-// The terminal host: the game's thread on one side, the terminal's input, signals and output
-// on the main thread.
+// The terminal host: the game's thread writes its frames; the main thread reads the keys and
+// follows the terminal's size and signals.
 #include "terminal_host.h"
 
 #include <errno.h>
@@ -27,10 +27,6 @@ namespace console {
 
 namespace {
 
-// How long the terminal may take to answer the questions asked at start-up before the first
-// frame is drawn without the answers (synchronized output, the keyboard enhancement).
-constexpr std::int64_t kAnswerWait = 300'000'000;
-
 // Leaving the alternate screen restores the main screen and its cursor; the colours are
 // reset first for terminals that do not keep them apart.
 constexpr char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
@@ -40,9 +36,10 @@ constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l";
 // screen's own stack, and popped before leaving it.
 constexpr char kKeyboardPush[] = "\x1b[>31u";
 constexpr char kKeyboardPop[] = "\x1b[<u";
-// The questions: the keyboard enhancement's flags, synchronized output's mode, and the
-// device attributes, which every terminal answers, so their answer comes last.
-constexpr char kQuestions[] = "\x1b[?u\x1b[?2026$p\x1b[c";
+// The questions: the keyboard enhancement's flags and synchronized output's mode. A terminal
+// that has neither says nothing, and the game goes on without them; until an answer comes,
+// frames are drawn unwrapped and keys read in the common encodings.
+constexpr char kQuestions[] = "\x1b[?u\x1b[?2026$p";
 
 const int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 const int kPipedSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
@@ -172,11 +169,11 @@ void RunInTerminal(std::function<void(Console&)> game) {
 }
 
 TerminalHost::TerminalHost()
-    : localAtStart_(LocalTimeOfDay()), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  if (wakeFd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+    : localAtStart_(LocalTimeOfDay()), endFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (endFd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
 }
 
-TerminalHost::~TerminalHost() { close(wakeFd_); }
+TerminalHost::~TerminalHost() { close(endFd_); }
 
 void TerminalHost::Run(std::function<void(Console&)> game) {
   if (pipe2(modes.signalPipe, O_CLOEXEC | O_NONBLOCK) != 0 ||
@@ -195,7 +192,8 @@ void TerminalHost::Run(std::function<void(Console&)> game) {
     for (int signal : kPipedSignals) Install(signal, OnPipedSignal);
     signal(SIGPIPE, SIG_IGN);
     EnterGameModes(false);
-    Write(kQuestions);
+    WriteOut(kQuestions);
+    std::lock_guard lock(output_);
     FollowSize();
     // The game's thread starts with every handled signal held, and keeps them so: they all
     // reach the main thread.
@@ -211,7 +209,6 @@ void TerminalHost::Run(std::function<void(Console&)> game) {
       RequestEnd(0, {});
     }).detach();
   }
-  startDeadline_ = Now() + kAnswerWait;
   for (;;) {
     int timeout = -1;
     const std::int64_t now = Now();
@@ -219,13 +216,8 @@ void TerminalHost::Run(std::function<void(Console&)> game) {
       const std::int64_t left = lastInput_ + TerminalKeyDecoder::kEscapeWaitMs * 1'000'000LL - now;
       timeout = left > 0 ? static_cast<int>((left + 999'999) / 1'000'000) : 0;
     }
-    if (!started_) {
-      const int left =
-          static_cast<int>(std::max<std::int64_t>(0, startDeadline_ - now) / 1'000'000);
-      timeout = timeout < 0 ? left : std::min(timeout, left);
-    }
     pollfd waits[] = {
-        {STDIN_FILENO, POLLIN, 0}, {modes.signalPipe[0], POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        {STDIN_FILENO, POLLIN, 0}, {modes.signalPipe[0], POLLIN, 0}, {endFd_, POLLIN, 0}};
     const int ready = poll(waits, 3, timeout);
     if (ready < 0 && errno != EINTR) EndProcess(0);
     if (waits[1].revents != 0) HandleSignals();
@@ -240,8 +232,6 @@ void TerminalHost::Run(std::function<void(Console&)> game) {
     if (endRequested_.load(std::memory_order_acquire)) {
       EndProcess(endStatus_, endMessage_.c_str());
     }
-    if (!started_ && Now() >= startDeadline_) started_ = true;
-    if (started_) ShowNewest(false);
   }
 }
 
@@ -284,18 +274,20 @@ void TerminalHost::Handle(const std::vector<TerminalEvent>& events) {
         break;
       case Kind::kKeyboardFlags:
         if (!keyboardEnhanced_) {
+          std::lock_guard lock(output_);
           SignalsHeld held;
           keyboardEnhanced_ = true;
-          Write(kKeyboardPush);
+          WriteOut(kKeyboardPush);
           modes.keyboardPushed = true;
           decoder_.SetReleasesReported(true);
         }
         break;
-      case Kind::kSyncOutput:
+      case Kind::kSyncOutput: {
+        std::lock_guard lock(output_);
         screen_.SetSyncOutput(event.value != 0);
         break;
+      }
       case Kind::kDeviceAttributes:
-        started_ = true;
         break;
     }
   }
@@ -317,15 +309,16 @@ void TerminalHost::HandleSignals() {
     Suspend();
     return;
   }
+  if (!resized && !resumed) return;
+  std::lock_guard lock(output_);
   if (resumed && modes.active) {
     // Stopped from outside (SIGSTOP) and continued: a shell may have set its own modes and
     // written over the screen meanwhile.
     SignalsHeld held;
     EnterGameModes(false);
-    screen_.Invalidate();
   }
-  if (resized || resumed) FollowSize();
-  if (started_) ShowNewest(true);
+  FollowSize();
+  Redraw();
 }
 
 void TerminalHost::FollowSize() {
@@ -335,6 +328,8 @@ void TerminalHost::FollowSize() {
 }
 
 void TerminalHost::Suspend() {
+  // The game's thread draws nothing meanwhile: the main screen is the shell's.
+  std::lock_guard lock(output_);
   {
     SignalsHeld held;
     LeaveGameModes();
@@ -358,27 +353,15 @@ void TerminalHost::Suspend() {
   char signals[64];
   while (read(modes.signalPipe[0], signals, sizeof signals) > 0) {
   }
-  if (started_) ShowNewest(true);
+  Redraw();
 }
 
-void TerminalHost::ShowNewest(bool redraw) {
-  std::uint64_t count;
-  [[maybe_unused]] const ssize_t got = read(wakeFd_, &count, sizeof count);
-  std::uint64_t version;
-  {
-    std::lock_guard lock(mutex_);
-    version = published_;
-    if (version != taken_) cells_ = newest_;
-  }
-  if (version == taken_ && !redraw) return;
-  if (redraw) screen_.Invalidate();
-  Write(screen_.Update(cells_));
-  taken_ = version;
-  shown_.store(version, std::memory_order_release);
-  shown_.notify_all();
+void TerminalHost::Redraw() {
+  screen_.Invalidate();
+  WriteOut(screen_.Update(cells_));
 }
 
-void TerminalHost::Write(std::string_view bytes) {
+void TerminalHost::WriteOut(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
@@ -403,23 +386,12 @@ void TerminalHost::WaitForKeyEvent(std::uint64_t seenEvents) {
   keys_.EventCounter().wait(seenEvents, std::memory_order_acquire);
 }
 
-void TerminalHost::ShowFrame(const Page& page, RowSpan changed, bool waitUntilShown) {
-  reader_.Read(page, changed, decoded_);
-  std::uint64_t version;
-  {
-    std::lock_guard lock(mutex_);
-    newest_ = decoded_;
-    version = ++published_;
-  }
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
-  if (!waitUntilShown) return;
-  // A plain atomic wait: timed waits hang under libfaketime, and an end of the process
-  // while we wait here needs nothing from this thread.
-  for (std::uint64_t shown = shown_.load(std::memory_order_acquire); shown < version;
-       shown = shown_.load(std::memory_order_acquire)) {
-    shown_.wait(shown, std::memory_order_acquire);
-  }
+void TerminalHost::ShowFrame(const Page& page, RowSpan changed, bool /*waitUntilShown*/) {
+  // Written from this thread, without waking another: the frame is on its way to the
+  // terminal when the write returns, one write for the frame.
+  std::lock_guard lock(output_);
+  reader_.Read(page, changed, cells_);
+  WriteOut(screen_.Update(cells_));
 }
 
 void TerminalHost::Exit(int status) { RequestEnd(status, {}); }
@@ -429,7 +401,7 @@ void TerminalHost::RequestEnd(int status, std::string message) {
   endMessage_ = std::move(message);
   endRequested_.store(true, std::memory_order_release);
   const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
+  [[maybe_unused]] const ssize_t written = write(endFd_, &one, sizeof one);
   for (;;) pause();  // the main thread ends the process
 }
 

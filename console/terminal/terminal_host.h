@@ -29,8 +29,8 @@ bool CanPlayInTerminal();
 // SIGQUIT, each time with the terminal's modes, its main screen and its cursor as found.
 [[noreturn]] void RunInTerminal(std::function<void(Console&)> game);
 
-// The game's thread makes the Host calls; the main thread reads keys, follows the terminal's
-// size and signals and writes every frame. The terminal has no Pause key, except where it
+// The game's thread makes the Host calls and writes its frames; the main thread reads keys
+// and follows the terminal's size and signals. The terminal has no Pause key, except where it
 // reports every key (the progressive keyboard enhancement), nor Alt+Enter's full screen.
 class TerminalHost final : public Host {
  public:
@@ -58,33 +58,28 @@ class TerminalHost final : public Host {
   void ReadInput();
   void Handle(const std::vector<TerminalEvent>& events);
   void HandleSignals();
-  void FollowSize();
   void Suspend();
-  // Shows the newest frame the game handed over, or the whole screen again after `redraw`.
-  void ShowNewest(bool redraw);
-  void Write(std::string_view bytes);
+  // --- either thread, with output_ held ---
+  void FollowSize();
+  void Redraw();  // the whole screen again, after a resize or a suspension
+  void WriteOut(std::string_view bytes);
 
   const double localAtStart_;
   KeyInput keys_;  // written by the main thread, read by the game's
   const CellReader reader_;
-  // --- game's thread only ---
-  Cells decoded_{};
-  // --- the frame hand-over ---
-  int wakeFd_;  // an eventfd: a frame, or an end, waits for the main thread
-  std::mutex mutex_;
-  Cells newest_{};               // guarded: the newest frame the game handed over
-  std::uint64_t published_ = 0;  // guarded: its number
-  std::atomic<std::uint64_t> shown_{0};
+  // What the terminal is sent. The game's thread writes its frames itself, which costs a
+  // frame no wake-up of another thread; the main thread redraws after a resize or a
+  // suspension and writes the keyboard's modes. Never taken in a signal handler.
+  std::mutex output_;
+  TerminalScreen screen_;  // guarded by output_
+  Cells cells_{};          // guarded by output_: the newest frame's cells
+  // --- an end asked for by the game's thread ---
+  int endFd_;  // an eventfd the main thread polls
   std::atomic<bool> endRequested_{false};
   int endStatus_ = 0;       // set before endRequested_
   std::string endMessage_;  // set before endRequested_: a line for stderr once restored
   // --- main thread only ---
   TerminalKeyDecoder decoder_;
-  TerminalScreen screen_;
-  Cells cells_{};            // the newest frame taken
-  std::uint64_t taken_ = 0;  // its number
-  bool started_ = false;     // the terminal answered its questions (or was given time to)
-  std::int64_t startDeadline_ = 0;
   std::int64_t lastInput_ = 0;     // when the last byte came in, for the Escape wait
   bool keyboardEnhanced_ = false;  // the terminal offers the keyboard enhancement
 };
