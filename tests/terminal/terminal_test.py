@@ -13,6 +13,7 @@ Usage: terminal_test.py --bin DIR [unittest arguments], DIR holding gravenhold.
 
 import argparse
 import os
+import pty
 import random
 import re
 import shlex
@@ -402,6 +403,25 @@ class Garbage(unittest.TestCase):
             self.assertFalse(os.path.exists(os.path.join(pane.dir, "status")))
             pane.keys("C-c")
             pane.assert_ends_cleanly(self, within=0.5)
+
+
+class NoTerminal(unittest.TestCase):
+    def test_without_a_display_and_a_terminal_on_both_sides_one_line_and_a_failure(self):
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        for side in ["input", "output"]:
+            with self.subTest(terminal_only_on=side):
+                leader, follower = pty.openpty()
+                try:
+                    ends = {"stdin": follower if side == "input" else subprocess.DEVNULL,
+                            "stdout": follower if side == "output" else subprocess.PIPE}
+                    run = subprocess.run([os.path.join(BIN, "gravenhold")], env=env, timeout=5,
+                                         stderr=subprocess.PIPE, text=True, **ends)
+                finally:
+                    os.close(follower)
+                    os.close(leader)
+                self.assertEqual(run.returncode, 1)
+                self.assertEqual(len(run.stderr.splitlines()), 1, run.stderr)
+                self.assertIn("display", run.stderr)
 
 
 def main():
