@@ -1,6 +1,7 @@
 // Reading a page's cells back as characters and colours.
 #include "screen_cells.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/font.h"
@@ -74,15 +75,28 @@ Cell CellReader::ReadCell(const Page& page, int row, int column) const {
   return Cell{'?', otherColour, corner};
 }
 
-void CellReader::Read(const Page& page, RowSpan changed, Cells& cells) const {
+void CellReader::Read(const Page& page, RowSpan changed, Cells& cells) {
   if (changed.empty()) return;
   const int firstRow = changed.first / kCellHeight;
-  const int lastRow = (changed.last + kCellHeight - 1) / kCellHeight;
-  for (int row = firstRow; row < lastRow && row < kRows; ++row) {
+  const int lastRow = std::min((changed.last + kCellHeight - 1) / kCellHeight, kRows);
+  for (int row = firstRow; row < lastRow; ++row) {
     for (int column = 0; column < kColumns; ++column) {
+      const std::size_t origin =
+          static_cast<std::size_t>(row * kCellHeight) * kScreenWidth + column * kCellWidth;
+      bool same = readOnce_;
+      for (int y = 0; y < kCellHeight && same; ++y) {
+        const std::size_t at = origin + static_cast<std::size_t>(y) * kScreenWidth;
+        same = std::memcmp(page.data() + at, last_.data() + at, kCellWidth) == 0;
+      }
+      if (same) continue;
       cells[static_cast<std::size_t>(row) * kColumns + column] = ReadCell(page, row, column);
+      for (int y = 0; y < kCellHeight; ++y) {
+        const std::size_t at = origin + static_cast<std::size_t>(y) * kScreenWidth;
+        std::memcpy(last_.data() + at, page.data() + at, kCellWidth);
+      }
     }
   }
+  if (firstRow == 0 && lastRow == kRows) readOnce_ = true;
 }
 
 }  // namespace console

@@ -19,12 +19,16 @@ struct Cell {
 using Cells = std::array<Cell, kColumns * kRows>;
 
 // Reads cells back from pages. Every cell the console draws is one glyph of the font in two
-// colours, so a cell's pattern is looked up whole; the table of patterns is built once.
+// colours, so a cell's pattern is looked up whole; the table of patterns is built once. The
+// reader keeps the pixels it last read, so a frame costs the reading of its changed cells
+// only: at the prompt, the countdown's few digits.
 class CellReader {
  public:
   CellReader();
-  // Brings the cells of the text rows that `changed` (pixel rows) touches up to `page`.
-  void Read(const Page& page, RowSpan changed, Cells& cells) const;
+  // Brings the cells of the text rows that `changed` (pixel rows) touches up to `page`; the
+  // cells outside them, and all cells whose pixels are those last read, stay as they are:
+  // `cells` are the ones this reader brought up to date before.
+  void Read(const Page& page, RowSpan changed, Cells& cells);
   // One cell, row and column from 0. A cell of more than two colours, or of a pattern the
   // font lacks, shows as the font's nearest thing to a mark of doubt: '?'.
   Cell ReadCell(const Page& page, int row, int column) const;
@@ -38,6 +42,8 @@ class CellReader {
   };
   int Find(const std::array<std::uint8_t, kCellHeight>& bits) const;
   std::array<Slot, kSlots> slots_{};
+  Page last_{};            // the pixels of the cells as last read
+  bool readOnce_ = false;  // every cell has been read once
 };
 
 }  // namespace console

@@ -65,8 +65,8 @@ class TerminalHost final : public Host {
   void WriteOut(std::string_view bytes);
 
   const double localAtStart_;
-  KeyInput keys_;  // written by the main thread, read by the game's
-  const CellReader reader_;
+  KeyInput keys_;      // written by the main thread, read by the game's
+  CellReader reader_;  // guarded by output_
   // What the terminal is sent. The game's thread writes its frames itself, which costs a
   // frame no wake-up of another thread; the main thread redraws after a resize or a
   // suspension and writes the keyboard's modes. Never taken in a signal handler.

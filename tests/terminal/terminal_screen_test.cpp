@@ -51,6 +51,24 @@ TEST(CellReader, ReadsEveryCharacterOfTheFontInItsColours) {
   EXPECT_EQ(cells[300].code, ' ');
 }
 
+TEST(CellReader, ReadsAgainOnlyWhatChangedAndGetsTheSameAsAFreshRead) {
+  Screen screen;
+  screen.Reset();
+  screen.Print("> GO NORTH", false);
+  CellReader reader;
+  Cells cells{};
+  reader.Read(screen.Visible(), {0, kScreenHeight}, cells);
+  screen.MoveCursor(1, 3);
+  screen.Print("LOOK", false);
+  screen.MoveCursor(2, 1);
+  screen.SetColor(15, 4);
+  screen.Print("#", false);
+  reader.Read(screen.Visible(), {0, 2 * kCellHeight}, cells);
+  EXPECT_EQ(cells, CellsOf(screen));
+  EXPECT_EQ(cells[2].code, 'L');
+  EXPECT_EQ(cells[kColumns].background, 4);
+}
+
 TEST(CodePage, MapsTheFontsCharactersToUnicode) {
   EXPECT_EQ(UnicodeOf('A'), U'A');
   EXPECT_EQ(UnicodeOf(0), U' ');
