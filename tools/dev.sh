@@ -63,8 +63,11 @@ ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # The tests where the console runs on more than one thread, under ThreadSanitizer. Mesa's
 # software renderer draws on the calling thread, and its own code is not ours to check.
+# The terminal's tests time how soon the game ends: ThreadSanitizer's default second of
+# sleep at exit is left out.
 cmake -S . -B build-tsan -G Ninja -DBUILD_TESTING=ON -DGRAVENHOLD_SANITIZE=thread \
   -DGRAVENHOLD_BENCH=OFF
 cmake --build build-tsan -j "$jobs"
-LP_NUM_THREADS=0 TSAN_OPTIONS="halt_on_error=1 suppressions=$top/tests/tsan.supp" \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^(KeyCodeQueue|KeyStringQueue|window)[.]'
+LP_NUM_THREADS=0 TSAN_OPTIONS="halt_on_error=1 atexit_sleep_ms=0 suppressions=$top/tests/tsan.supp" \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
+  -R '^(KeyCodeQueue|KeyStringQueue|window|terminal)[.]'
