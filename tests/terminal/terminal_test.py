@@ -42,15 +42,17 @@ set -m
 stty -g > "$dir/before"
 env -u DISPLAY "$@"
 status=$?
+ended=$EPOCHREALTIME  # a builtin: the moment the game was gone, to the microsecond
 while [ "$status" = 148 ]; do  # stopped: note the modes it left, then wait to resume it
   stty -g > "$dir/stopped.new" && mv "$dir/stopped.new" "$dir/stopped"
   while [ ! -e "$dir/resume" ]; do sleep 0.05; done
   rm -f "$dir/resume"
   fg > /dev/null
   status=$?
+  ended=$EPOCHREALTIME
 done
 stty -g > "$dir/after" 2>/dev/null
-echo "$status" > "$dir/status.new" && mv "$dir/status.new" "$dir/status"
+echo "$status $ended" > "$dir/status.new" && mv "$dir/status.new" "$dir/status"
 exec sleep 600
 """
 
@@ -95,6 +97,7 @@ class Pane:
         self.tmux("set-option", "-g", "window-size", "manual")
 
     def tmux(self, *args):
+        self.sent = time.time()  # the last thing done to the pane, for timing the end
         return subprocess.run(["tmux", "-S", self.socket, *args], check=True, text=True,
                               capture_output=True, env=self.env, timeout=10).stdout
 
@@ -164,7 +167,9 @@ class Pane:
 
     # --- the end ---
     def ended(self, timeout=3):
-        """(status, seconds it took to come, modes before, modes after) once the game ends."""
+        """(status, seconds from the last key or command sent to the game's end, modes
+        before, modes after) once the game has ended."""
+        sent = self.sent
         start = time.monotonic()
         path = os.path.join(self.dir, "status")
         while not os.path.exists(path):
@@ -172,7 +177,6 @@ class Pane:
                 raise AssertionError("the game did not end; the pane shows:\n" +
                                      "\n".join(self.lines()))
             time.sleep(0.01)
-        taken = time.monotonic() - start
 
         def read(name):
             try:
@@ -180,7 +184,8 @@ class Pane:
                     return f.read().strip()
             except FileNotFoundError:
                 return None
-        return int(read("status")), taken, read("before"), read("after")
+        status, ended = read("status").split()
+        return int(status), float(ended) - sent, read("before"), read("after")
 
     def assert_ends_cleanly(self, test, within):
         """Ended with status 0 within `within` seconds, the terminal as it was found."""
