@@ -242,7 +242,8 @@ def main():
             row(f"CPU per 10 s, {label}", f"{cpu:.3f} s",
                 f"<= {0.2 * args.window_cpu:.3f} s (0.2 x window)", cpu <= 0.2 * args.window_cpu)
         else:
-            row(f"CPU per 10 s, {label}", f"{cpu:.3f} s", "~0", cpu <= 0.01)
+            # /proc counts in 10 ms ticks: one tick is as near to nothing as it can tell.
+            row(f"CPU per 10 s, {label}", f"{cpu:.3f} s", "~0 (one tick)", cpu < 0.015)
     for share, label in [(0.5, "Key to screen, p50"), (0.99, "Key to screen, p99")]:
         value = median(lambda r: percentile(r["latency"], share)) * 1000
         target = (TWO_PASSES + 0.002) * 1000
