@@ -71,11 +71,18 @@ class Terminal:
     def text(self):
         return ["".join(row).rstrip() for row in self.grid]
 
-    def cpu(self):
-        """utime + stime of the whole process so far, in seconds."""
-        with open(f"/proc/{self.pid}/stat") as f:
+    def cpu(self, task=None):
+        """utime + stime so far, in seconds, of the whole process or of one of its threads."""
+        path = f"/proc/{self.pid}/stat" if task is None else f"/proc/{self.pid}/task/{task}/stat"
+        with open(path) as f:
             fields = f.read().rsplit(")", 1)[1].split()
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def threads(self):
+        """CPU so far of the main thread and of the others together (the game's thread)."""
+        tasks = os.listdir(f"/proc/{self.pid}/task")
+        main = self.cpu(str(self.pid))
+        return main, sum(self.cpu(task) for task in tasks if task != str(self.pid))
 
     def send(self, data):
         os.write(self.fd, data)
@@ -141,12 +148,15 @@ class Terminal:
             self.pump(0.05)
 
     def still(self, seconds):
-        """(bytes written, CPU used) over `seconds` of the game left alone."""
-        cpu, written = self.cpu(), self.bytes
+        """(bytes written, CPU used, the main thread's CPU, the game thread's CPU) over
+        `seconds` of the game left alone."""
+        cpu, threads, written = self.cpu(), self.threads(), self.bytes
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             self.pump(max(0.0, deadline - time.monotonic()))
-        return self.bytes - written, self.cpu() - cpu
+        after = self.threads()
+        return (self.bytes - written, self.cpu() - cpu, after[0] - threads[0],
+                after[1] - threads[1])
 
     def settle(self):
         deadline = time.monotonic() + SETTLE
@@ -244,6 +254,9 @@ def main():
         else:
             # /proc counts in 10 ms ticks: one tick is as near to nothing as it can tell.
             row(f"CPU per 10 s, {label}", f"{cpu:.3f} s", "~0 (one tick)", cpu < 0.015)
+    for thread, label in [(2, "main thread"), (3, "game's thread")]:
+        cpu = median(lambda r: r["prompt"][thread] * 10 / s)
+        row(f"  of which the {label}", f"{cpu:.3f} s", "(information)", None)
     for share, label in [(0.5, "Key to screen, p50"), (0.99, "Key to screen, p99")]:
         value = median(lambda r: percentile(r["latency"], share)) * 1000
         target = (TWO_PASSES + 0.002) * 1000
