@@ -23,7 +23,7 @@ struct TerminalEvent {
     // The terminal's answers to the console's questions at start-up:
     kKeyboardFlags,     // the progressive keyboard enhancement is offered; `value`: its flags
     kSyncOutput,        // whether synchronized output (mode 2026) is offered; `value` 1 or 0
-    kDeviceAttributes,  // the primary device attributes: every terminal answers, and last
+    kDeviceAttributes,  // the primary device attributes: never asked for, kept from the keys
   };
   Kind kind = Kind::kTap;
   Key key;
