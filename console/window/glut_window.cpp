@@ -124,7 +124,7 @@ GlutWindow::GlutWindow(int windowId)
       display_(glXGetCurrentDisplay()),
       copySubBuffer_(GLXEW_MESA_copy_sub_buffer),
       view_(std::make_unique<ScreenView>()),
-      keyboard_(std::make_unique<X11Keyboard>(display_, keys_)) {
+      keyboard_(std::make_unique<X11Keyboard>(display_, glXGetCurrentDrawable(), keys_)) {
   open = this;
   XSetErrorHandler(OnXError);
   XSetIOErrorHandler(OnLostDisplay);
