@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "desktop_hints.h"
 #include "screen_view.h"
 #include "x11_keys.h"
 
@@ -70,13 +71,13 @@ int OnLostDisplay(Display*) {
 
 GlutWindow* GlutWindow::open = nullptr;
 
-int RunInWindow(std::function<void(Console&)> game) {
-  std::unique_ptr<GlutWindow> window = GlutWindow::Open();
+int RunInWindow(std::function<void(Console&)> game, const WindowIdentity& identity) {
+  std::unique_ptr<GlutWindow> window = GlutWindow::Open(identity);
   if (!window) return 1;
   window->Run(std::move(game));
 }
 
-std::unique_ptr<GlutWindow> GlutWindow::Open() {
+std::unique_ptr<GlutWindow> GlutWindow::Open(const WindowIdentity& identity) {
   // Try the display first: freeglut reports a missing one through exit(1), with a message
   // of its own, from inside glutInit. The trial connection stays open until freeglut has its
   // own: a server whose last client leaves resets, and refuses connections meanwhile.
@@ -94,14 +95,18 @@ std::unique_ptr<GlutWindow> GlutWindow::Open() {
   int argc = 1;
   char program[] = "gravenhold";
   char* argv[] = {program, nullptr};
+  const bool managed = WindowManagerRunning(trial);
   glutInit(&argc, argv);
   XCloseDisplay(trial);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
-  // At (0,0): without a window manager freeglut would map it at (-1,-1), its top row and left
-  // column off the screen, and leaving full screen would put it back there.
-  glutInitWindowPosition(0, 0);
+  // Without a window manager, at (0,0): freeglut would map it at (-1,-1), its top row and
+  // left column off the screen, and leaving full screen would put it back there. A window
+  // manager places the window where it puts new ones: a position given here would reach it
+  // as the user's choice (USPosition) and pin the window to the corner.
+  if (!managed) glutInitWindowPosition(0, 0);
   glutInitWindowSize(kScreenWidth, kScreenHeight);
   const int windowId = glutCreateWindow("Untitled");
+  SetIdentity(identity, managed);
   // GLEW needs the window's context: before it exists glewInit fails.
   const GLenum glew = glewInit();
   if (glew != GLEW_OK) {

@@ -6,9 +6,10 @@
 #include <functional>
 #include <memory>
 
-#include "frame_exchange.h"
 #include "console/host.h"
 #include "console/keyboard.h"
+#include "frame_exchange.h"
+#include "window_identity.h"
 
 struct _XDisplay;
 
@@ -22,15 +23,16 @@ class X11Keyboard;
 // the window on the calling thread (which must be the main thread). Does not return while the
 // game runs: the process ends with status 0 when the game returns, ends through EndProgram, or
 // the window is closed (close button or Ctrl+Break). Returns non-zero, after one line on
-// stderr, only when no window could be opened.
-int RunInWindow(std::function<void(Console&)> game);
+// stderr, only when no window could be opened. `identity` is how the desktop knows the window.
+int RunInWindow(std::function<void(Console&)> game, const WindowIdentity& identity = {});
 
-// One window, 640 x 480 at the top left, titled "Untitled". The game's thread makes the Host
-// calls; everything freeglut, GL and Xlib happens on the main thread in Run.
+// One window, 640 x 480, titled "Untitled": where the window manager puts new windows, or at
+// the top left when there is none. The game's thread makes the Host calls; everything
+// freeglut, GL and Xlib happens on the main thread in Run.
 class GlutWindow final : public Host {
  public:
   // Opens the window; on failure prints one line on stderr and returns null.
-  static std::unique_ptr<GlutWindow> Open();
+  static std::unique_ptr<GlutWindow> Open(const WindowIdentity& identity);
   ~GlutWindow() override;
 
   // Starts the game's thread and runs the window until the process ends.
@@ -68,9 +70,9 @@ class GlutWindow final : public Host {
   bool copySubBuffer_;
   std::unique_ptr<ScreenView> view_;
   std::unique_ptr<X11Keyboard> keyboard_;
-  Page page_{};              // the newest frame taken from the game's thread
-  bool redraw_ = true;       // the window needs drawing whole (first frame, expose, resize)
-  bool resized_ = false;     // the window changed size since it was last drawn whole
+  Page page_{};                      // the newest frame taken from the game's thread
+  bool redraw_ = true;               // the window needs drawing whole (first frame, expose, resize)
+  bool resized_ = false;             // the window changed size since it was last drawn whole
   int swappedWidth_ = kScreenWidth;  // the window's size at the last swap
   int swappedHeight_ = kScreenHeight;
   int fullScreenSteps_ = 0;  // Alt+Enter presses not yet carried out
