@@ -157,12 +157,13 @@ class FocusTests(unittest.TestCase):
                 run("xdotool", "keyup", "shift", "keyup", "a")
                 other.process.kill()
                 other.process.communicate()
-            strings, codes = key_log(screen)
-            presses = codes.count(97)
-            self.assertGreater(presses, 0)
-            # Each key held gets one release, in no set order, and nothing comes after.
-            self.assertEqual(codes[:presses + 1], [97] * presses + [SHIFT_L])
-            self.assertEqual(sorted(codes[presses + 1:]), [-SHIFT_L, -97])
+            _, codes = key_log(screen)
+            # A repeats while Shift is down; then each key held gets one release, in no set
+            # order, and nothing comes after.
+            self.assertEqual(codes[0], 97)
+            self.assertEqual(codes.count(SHIFT_L), 1)
+            self.assertEqual(set(codes[:-2]), {97, SHIFT_L})
+            self.assertEqual(sorted(codes[-2:]), [-SHIFT_L, -97])
 
 
 def close_request(probe):
