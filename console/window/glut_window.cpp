@@ -29,6 +29,12 @@ namespace console {
 namespace {
 
 constexpr int kFirstFrameWaitMs = 250;
+// After the window changes size, it is drawn whole once more when no further change has come
+// for this long. Under a window manager (leaving full screen, above all) a resize can be
+// followed by work of the window manager's or the server's, and Mesa's software renderer
+// may still hold a buffer of the old size for a drawing made at once: the window would then
+// stand black, and a still screen sends no frame to repair it.
+constexpr std::int64_t kResizeSettleNs = 150'000'000;
 
 double LocalTimeOfDay() {
   timespec now{};
@@ -168,6 +174,10 @@ void GlutWindow::Run(std::function<void(Console&)> game) {
 
 bool GlutWindow::Pass() {
   glutMainLoopEvent();
+  if (settleRedrawAt_ != 0 && SteadyNanoseconds() >= settleRedrawAt_) {
+    settleRedrawAt_ = 0;
+    redraw_ = true;
+  }
   const X11Keyboard::Requests requests = keyboard_->Deliver();
   if (requests.close) Close();
   // freeglut carries a full-screen change out at the next glutMainLoopEvent, and two toggles
@@ -220,7 +230,12 @@ void GlutWindow::WaitForWork() {
   XFlush(display_);
   if (XEventsQueued(display_, QueuedAlready) > 0 || keyboard_->HasCaptured()) return;
   pollfd waits[] = {{ConnectionNumber(display_), POLLIN, 0}, {frames_.WakeFd(), POLLIN, 0}};
-  poll(waits, 2, -1);
+  int timeoutMs = -1;
+  if (settleRedrawAt_ != 0) {
+    const std::int64_t left = settleRedrawAt_ - SteadyNanoseconds();
+    timeoutMs = left > 0 ? static_cast<int>(left / 1'000'000) + 1 : 0;
+  }
+  poll(waits, 2, timeoutMs);
 }
 
 void GlutWindow::Close() { EndProcess(0); }
@@ -231,6 +246,7 @@ void GlutWindow::OnReshape(int width, int height) {
   open->view_->Resize(width, height);
   // The first reshape reports the size the window was made with: no swap needed for that.
   open->resized_ = width != open->swappedWidth_ || height != open->swappedHeight_;
+  if (open->resized_) open->settleRedrawAt_ = open->SteadyNanoseconds() + kResizeSettleNs;
   open->redraw_ = true;
 }
 

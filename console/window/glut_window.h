@@ -75,7 +75,8 @@ class GlutWindow final : public Host {
   bool resized_ = false;             // the window changed size since it was last drawn whole
   int swappedWidth_ = kScreenWidth;  // the window's size at the last swap
   int swappedHeight_ = kScreenHeight;
-  int fullScreenSteps_ = 0;  // Alt+Enter presses not yet carried out
+  std::int64_t settleRedrawAt_ = 0;  // when to draw whole again after a resize; 0: no need
+  int fullScreenSteps_ = 0;          // Alt+Enter presses not yet carried out
 };
 
 }  // namespace console
