@@ -158,12 +158,11 @@ class FocusTests(unittest.TestCase):
                 other.process.kill()
                 other.process.communicate()
             _, codes = key_log(screen)
-            # A repeats while Shift is down; then each key held gets one release, in no set
-            # order, and nothing comes after.
-            self.assertEqual(codes[0], 97)
-            self.assertEqual(codes.count(SHIFT_L), 1)
-            self.assertEqual(set(codes[:-2]), {97, SHIFT_L})
+            # A repeats while Shift is down (its first presses may have scrolled away); then
+            # each key held gets one release, in no set order, and nothing comes after.
             self.assertEqual(sorted(codes[-2:]), [-SHIFT_L, -97])
+            self.assertLessEqual(set(codes[:-2]), {97, SHIFT_L})
+            self.assertIn(97, codes[:-2])
 
 
 def close_request(probe):
