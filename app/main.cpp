@@ -3,14 +3,17 @@
 #include <cstdio>
 #include <string>
 
+#include "app/window_icon.h"
 #include "console/terminal/terminal_host.h"
 #include "console/window/glut_window.h"
 #include "engine/game.h"
 
 int main() {
   const auto game = [](console::Console& console) { engine::RunGame(console); };
+  // The class is the one the desktop entry names (StartupWMClass), the icon the installed one.
+  const console::WindowIdentity identity{"gravenhold", GRAVENHOLD_WINDOW_CLASS, app::WindowIcon()};
   std::string noDisplay;
-  const int status = console::RunInWindow(game, &noDisplay);
+  const int status = console::RunInWindow(game, identity, &noDisplay);
   if (noDisplay.empty()) return status;  // a display, but no window on it: already said why
   if (console::CanPlayInTerminal()) console::RunInTerminal(game);
   std::fputs(noDisplay.c_str(), stderr);

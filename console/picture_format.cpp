@@ -57,16 +57,23 @@ std::string FormatField(double value, const Field& field) {
   integer.erase(0, integer.find_first_not_of('0'));  // "" when below 1
   if (integer.empty() && fraction.find_first_not_of('0') == std::string::npos) negative = false;
 
-  const std::string sign = negative ? "-" : "";
-  if (integer.empty() && field.before - static_cast<int>(sign.size()) >= 1) integer = "0";
-  std::string out = sign + integer;
-  const int width = static_cast<int>(out.size());
-  if (width > field.before || (field.before == 0 && !field.hasPoint && out.empty())) {
-    out.insert(0, "%");
+  const int signWidth = negative ? 1 : 0;
+  if (integer.empty() && field.before - signWidth >= 1) integer.push_back('0');
+  const int width = signWidth + static_cast<int>(integer.size());
+  // Built front to back: inserting at the front of a string made just before draws a false
+  // -Wrestrict from g++ 12 at -O3.
+  std::string out;
+  if (width > field.before || (field.before == 0 && !field.hasPoint && width == 0)) {
+    out.push_back('%');
   } else {
-    out.insert(0, static_cast<std::size_t>(field.before - width), ' ');
+    out.append(static_cast<std::size_t>(field.before - width), ' ');
   }
-  if (field.hasPoint) out += "." + fraction;
+  if (negative) out.push_back('-');
+  out += integer;
+  if (field.hasPoint) {
+    out.push_back('.');
+    out += fraction;
+  }
   return out;
 }
 

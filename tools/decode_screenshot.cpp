@@ -79,7 +79,14 @@ using Colour = std::tuple<int, int, int>;
 std::string ColourList(const std::set<Colour>& colours) {
   std::string text;
   for (const auto& [r, g, b] : colours) {
-    text += " " + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b);
+    // Appended piece by piece: " " + std::to_string(...) draws a false -Wrestrict from g++ 12
+    // at -O3.
+    text += ' ';
+    text += std::to_string(r);
+    text += ',';
+    text += std::to_string(g);
+    text += ',';
+    text += std::to_string(b);
   }
   return text;
 }

@@ -20,7 +20,9 @@ cd "$top"
 build_packages=(g++ cmake ninja-build pkg-config libglut-dev libglew-dev libglu1-mesa-dev
   libgl-dev libx11-dev)
 test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool faketime x11-utils tmux
-  imagemagick python3)
+  imagemagick python3
+  # the desktop and the package: a window manager, and Debian's packaging and checking tools
+  openbox wmctrl dpkg-dev lintian desktop-file-utils appstream)
 
 packages=("${build_packages[@]}")
 [ "$mode" = test ] && packages+=("${test_packages[@]}")
@@ -48,7 +50,10 @@ if [ "$mode" = play ]; then
   exec ./build/gravenhold
 fi
 
-cmake -S . -B build -G Ninja -DBUILD_TESTING=ON
+# A Release build, warnings as errors: the .deb is made from it, and its tests (package.*)
+# check the package with lintian, desktop-file-validate and appstreamcli and play it unpacked.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+  -DGRAVENHOLD_WERROR=ON -DGRAVENHOLD_PACKAGE_TESTS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
@@ -56,7 +61,7 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 # fails its test. The time-out games preload libfaketime, which must not trip ASan's check
 # that it is loaded first.
 cmake -S . -B build-asan -G Ninja -DBUILD_TESTING=ON -DGRAVENHOLD_SANITIZE=address \
-  -DGRAVENHOLD_BENCH=OFF
+  -DGRAVENHOLD_BENCH=OFF -DGRAVENHOLD_WERROR=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
@@ -66,7 +71,7 @@ ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 \
 # The terminal's tests time how soon the game ends: ThreadSanitizer's default second of
 # sleep at exit is left out.
 cmake -S . -B build-tsan -G Ninja -DBUILD_TESTING=ON -DGRAVENHOLD_SANITIZE=thread \
-  -DGRAVENHOLD_BENCH=OFF
+  -DGRAVENHOLD_BENCH=OFF -DGRAVENHOLD_WERROR=ON
 cmake --build build-tsan -j "$jobs"
 LP_NUM_THREADS=0 TSAN_OPTIONS="halt_on_error=1 atexit_sleep_ms=0 suppressions=$top/tests/tsan.supp" \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" \

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "desktop_hints.h"
 #include "screen_view.h"
 #include "x11_keys.h"
 
@@ -28,6 +29,12 @@ namespace console {
 namespace {
 
 constexpr int kFirstFrameWaitMs = 250;
+// After the window changes size, it is drawn whole once more when no further change has come
+// for this long. Under a window manager (leaving full screen, above all) a resize can be
+// followed by work of the window manager's or the server's, and Mesa's software renderer
+// may still hold a buffer of the old size for a drawing made at once: the window would then
+// stand black, and a still screen sends no frame to repair it.
+constexpr std::int64_t kResizeSettleNs = 150'000'000;
 
 double LocalTimeOfDay() {
   timespec now{};
@@ -70,13 +77,15 @@ int OnLostDisplay(Display*) {
 
 GlutWindow* GlutWindow::open = nullptr;
 
-int RunInWindow(std::function<void(Console&)> game, std::string* noDisplay) {
-  std::unique_ptr<GlutWindow> window = GlutWindow::Open(noDisplay);
+int RunInWindow(std::function<void(Console&)> game, const WindowIdentity& identity,
+                std::string* noDisplay) {
+  std::unique_ptr<GlutWindow> window = GlutWindow::Open(identity, noDisplay);
   if (!window) return 1;
   window->Run(std::move(game));
 }
 
-std::unique_ptr<GlutWindow> GlutWindow::Open(std::string* noDisplay) {
+std::unique_ptr<GlutWindow> GlutWindow::Open(const WindowIdentity& identity,
+                                             std::string* noDisplay) {
   // Try the display first: freeglut reports a missing one through exit(1), with a message
   // of its own, from inside glutInit. The trial connection stays open until freeglut has its
   // own: a server whose last client leaves resets, and refuses connections meanwhile.
@@ -98,14 +107,18 @@ std::unique_ptr<GlutWindow> GlutWindow::Open(std::string* noDisplay) {
   int argc = 1;
   char program[] = "gravenhold";
   char* argv[] = {program, nullptr};
+  const bool managed = WindowManagerRunning(trial);
   glutInit(&argc, argv);
   XCloseDisplay(trial);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
-  // At (0,0): without a window manager freeglut would map it at (-1,-1), its top row and left
-  // column off the screen, and leaving full screen would put it back there.
-  glutInitWindowPosition(0, 0);
+  // Without a window manager, at (0,0): freeglut would map it at (-1,-1), its top row and
+  // left column off the screen, and leaving full screen would put it back there. A window
+  // manager places the window where it puts new ones: a position given here would reach it
+  // as the user's choice (USPosition) and pin the window to the corner.
+  if (!managed) glutInitWindowPosition(0, 0);
   glutInitWindowSize(kScreenWidth, kScreenHeight);
   const int windowId = glutCreateWindow("Untitled");
+  SetIdentity(identity, managed);
   // GLEW needs the window's context: before it exists glewInit fails.
   const GLenum glew = glewInit();
   if (glew != GLEW_OK) {
@@ -128,7 +141,7 @@ GlutWindow::GlutWindow(int windowId)
       display_(glXGetCurrentDisplay()),
       copySubBuffer_(GLXEW_MESA_copy_sub_buffer),
       view_(std::make_unique<ScreenView>()),
-      keyboard_(std::make_unique<X11Keyboard>(display_, keys_)) {
+      keyboard_(std::make_unique<X11Keyboard>(display_, glXGetCurrentDrawable(), keys_)) {
   open = this;
   XSetErrorHandler(OnXError);
   XSetIOErrorHandler(OnLostDisplay);
@@ -167,6 +180,10 @@ void GlutWindow::Run(std::function<void(Console&)> game) {
 
 bool GlutWindow::Pass() {
   glutMainLoopEvent();
+  if (settleRedrawAt_ != 0 && SteadyNanoseconds() >= settleRedrawAt_) {
+    settleRedrawAt_ = 0;
+    redraw_ = true;
+  }
   const X11Keyboard::Requests requests = keyboard_->Deliver();
   if (requests.close) Close();
   // freeglut carries a full-screen change out at the next glutMainLoopEvent, and two toggles
@@ -219,7 +236,12 @@ void GlutWindow::WaitForWork() {
   XFlush(display_);
   if (XEventsQueued(display_, QueuedAlready) > 0 || keyboard_->HasCaptured()) return;
   pollfd waits[] = {{ConnectionNumber(display_), POLLIN, 0}, {frames_.WakeFd(), POLLIN, 0}};
-  poll(waits, 2, -1);
+  int timeoutMs = -1;
+  if (settleRedrawAt_ != 0) {
+    const std::int64_t left = settleRedrawAt_ - SteadyNanoseconds();
+    timeoutMs = left > 0 ? static_cast<int>(left / 1'000'000) + 1 : 0;
+  }
+  poll(waits, 2, timeoutMs);
 }
 
 void GlutWindow::Close() { EndProcess(0); }
@@ -230,6 +252,7 @@ void GlutWindow::OnReshape(int width, int height) {
   open->view_->Resize(width, height);
   // The first reshape reports the size the window was made with: no swap needed for that.
   open->resized_ = width != open->swappedWidth_ || height != open->swappedHeight_;
+  if (open->resized_) open->settleRedrawAt_ = open->SteadyNanoseconds() + kResizeSettleNs;
   open->redraw_ = true;
 }
 

@@ -7,9 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "frame_exchange.h"
 #include "console/host.h"
 #include "console/keyboard.h"
+#include "frame_exchange.h"
+#include "window_identity.h"
 
 struct _XDisplay;
 
@@ -25,16 +26,19 @@ class X11Keyboard;
 // the window is closed (close button or Ctrl+Break). Returns non-zero, after one line on
 // stderr, only when no window could be opened; when that is because no X display could be
 // opened and `noDisplay` is given, the line goes there instead, for the caller to show if it
-// finds no other way to play.
-int RunInWindow(std::function<void(Console&)> game, std::string* noDisplay = nullptr);
+// finds no other way to play. `identity` is how the desktop knows the window.
+int RunInWindow(std::function<void(Console&)> game, const WindowIdentity& identity = {},
+                std::string* noDisplay = nullptr);
 
-// One window, 640 x 480 at the top left, titled "Untitled". The game's thread makes the Host
-// calls; everything freeglut, GL and Xlib happens on the main thread in Run.
+// One window, 640 x 480, titled "Untitled": where the window manager puts new windows, or at
+// the top left when there is none. The game's thread makes the Host calls; everything
+// freeglut, GL and Xlib happens on the main thread in Run.
 class GlutWindow final : public Host {
  public:
   // Opens the window; on failure prints one line on stderr (or, without a display, puts it
   // in `noDisplay` when given) and returns null.
-  static std::unique_ptr<GlutWindow> Open(std::string* noDisplay = nullptr);
+  static std::unique_ptr<GlutWindow> Open(const WindowIdentity& identity,
+                                          std::string* noDisplay = nullptr);
   ~GlutWindow() override;
 
   // Starts the game's thread and runs the window until the process ends.
@@ -77,7 +81,8 @@ class GlutWindow final : public Host {
   bool resized_ = false;             // the window changed size since it was last drawn whole
   int swappedWidth_ = kScreenWidth;  // the window's size at the last swap
   int swappedHeight_ = kScreenHeight;
-  int fullScreenSteps_ = 0;  // Alt+Enter presses not yet carried out
+  std::int64_t settleRedrawAt_ = 0;  // when to draw whole again after a resize; 0: no need
+  int fullScreenSteps_ = 0;          // Alt+Enter presses not yet carried out
 };
 
 }  // namespace console

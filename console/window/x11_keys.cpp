@@ -85,39 +85,77 @@ KeyMeaning MeaningOfPress(KeySym keysym, unsigned int state, std::string_view ty
   return {};
 }
 
-X11Keyboard::X11Keyboard(Display* display, KeyInput& keys) : display_(display), keys_(keys) {
+X11Keyboard::X11Keyboard(Display* display, Window window, KeyInput& keys)
+    : display_(display), keys_(keys) {
   // Held keys then repeat as presses with a single release at the end, like a text field.
   Bool supported = False;
   XkbSetDetectableAutoRepeat(display_, True, &supported);
   capturing = this;
   previousPress_ = XESetWireToEvent(display_, KeyPress, &Capture);
   previousRelease_ = XESetWireToEvent(display_, KeyRelease, &Capture);
+  previousFocusIn_ = XESetWireToEvent(display_, FocusIn, &Capture);
+  previousFocusOut_ = XESetWireToEvent(display_, FocusOut, &Capture);
+  // freeglut does not ask for focus changes; added to the events it asks for.
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display_, window, &attributes)) {
+    XSelectInput(display_, window, attributes.your_event_mask | FocusChangeMask);
+  }
 }
 
 X11Keyboard::~X11Keyboard() {
   XESetWireToEvent(display_, KeyPress, previousPress_);
   XESetWireToEvent(display_, KeyRelease, previousRelease_);
+  XESetWireToEvent(display_, FocusIn, previousFocusIn_);
+  XESetWireToEvent(display_, FocusOut, previousFocusOut_);
   capturing = nullptr;
 }
 
 Bool X11Keyboard::Capture(Display* display, XEvent* event, _xEvent* wire) {
   X11Keyboard& self = *capturing;
-  const int type = wire->u.u.type & 0x7f;
-  const WireToEvent convert = type == KeyPress ? self.previousPress_ : self.previousRelease_;
+  WireToEvent convert = nullptr;
+  switch (wire->u.u.type & 0x7f) {
+    case KeyPress:
+      convert = self.previousPress_;
+      break;
+    case KeyRelease:
+      convert = self.previousRelease_;
+      break;
+    case FocusIn:
+      convert = self.previousFocusIn_;
+      break;
+    default:
+      convert = self.previousFocusOut_;
+      break;
+  }
   if (!convert(display, event, wire)) return False;
   // Runs inside Xlib's reading of the connection: only note the event here. Returning False
-  // keeps it out of the event queue, so freeglut never sees it.
-  self.captured_.push_back(event->xkey);
+  // keeps it out of the event queue, so freeglut never sees it (nor the focus changes it did
+  // not ask for).
+  if (event->type != FocusIn) self.captured_.push_back(*event);
   return False;
+}
+
+void X11Keyboard::ReleaseHeld() {
+  for (Held& held : held_) {
+    if (held.down && held.kind == KeyMeaning::Kind::kKey) keys_.Release(held.key);
+    held = {};
+  }
 }
 
 X11Keyboard::Requests X11Keyboard::Deliver() {
   // XLookupString may read the connection (the first time, for the keymap), which captures
   // more events: work on the ones taken so far and leave new ones for the next call.
-  std::vector<XKeyEvent> events;
+  std::vector<XEvent> events;
   events.swap(captured_);
   Requests requests;
-  for (XKeyEvent& event : events) {
+  for (XEvent& any : events) {
+    if (any.type == FocusOut) {
+      // Focus moving to a window inside ours leaves the keys with us; anywhere else (another
+      // window, a window manager's grab) takes them.
+      if (any.xfocus.detail != NotifyInferior) ReleaseHeld();
+      continue;
+    }
+    XKeyEvent& event = any.xkey;
     Held& held = held_[event.keycode & 0xff];
     if (event.type == KeyRelease) {
       if (held.down && held.kind == KeyMeaning::Kind::kKey) keys_.Release(held.key);

@@ -31,16 +31,20 @@ struct KeyMeaning {
 // Caps Lock and Num Lock already applied, and the event's modifier `state`.
 KeyMeaning MeaningOfPress(KeySym keysym, unsigned int state, std::string_view typed);
 
-// Takes every key event off the display as Xlib reads it, before freeglut can see it.
+// Takes every key event, and the window's focus changes, off the display as Xlib reads them,
+// before freeglut can see them.
 //
 // freeglut's key callbacks lose the X keycode (needed to pair a release with its press),
 // apply Shift wrongly under Caps Lock and never report Pause, Break or the lock keys. Taking
 // the events when they are read from the connection, rather than draining the queue before
 // each glutMainLoopEvent, also leaves no moment in which freeglut could read one first.
+//
+// When the window loses the keyboard, the keys then held will never send their releases to
+// it: each gets its release at that moment, so nothing the game reads stays held.
 class X11Keyboard {
  public:
-  // Starts capturing on `display`; one keyboard per process.
-  X11Keyboard(Display* display, KeyInput& keys);
+  // Starts capturing on `display`, for `window`; one keyboard per process.
+  X11Keyboard(Display* display, Window window, KeyInput& keys);
   ~X11Keyboard();
   X11Keyboard(const X11Keyboard&) = delete;
   X11Keyboard& operator=(const X11Keyboard&) = delete;
@@ -53,7 +57,8 @@ class X11Keyboard {
     int fullScreenSteps = 0;  // Alt+Enter presses
   };
   // Delivers the captured events in order: presses and releases to the key input, Pause to
-  // its hold. Stops at Ctrl+Break, since the window then closes.
+  // its hold, and at a loss of focus the releases of the keys held. Stops at Ctrl+Break,
+  // since the window then closes.
   Requests Deliver();
 
  private:
@@ -66,12 +71,16 @@ class X11Keyboard {
     Key key;  // what its press gave, so the release gives the same
   };
 
+  void ReleaseHeld();
+
   Display* display_;
   KeyInput& keys_;
   WireToEvent previousPress_;
   WireToEvent previousRelease_;
-  std::vector<XKeyEvent> captured_;  // read from the connection, not yet delivered
-  std::array<Held, 256> held_{};     // by X keycode
+  WireToEvent previousFocusIn_;
+  WireToEvent previousFocusOut_;
+  std::vector<XEvent> captured_;  // read from the connection, not yet delivered
+  std::array<Held, 256> held_{};  // by X keycode
 };
 
 }  // namespace console

@@ -16,7 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from x_session import (WindowedRun, parse_arguments, run, setUpModule,  # noqa: E402,F401
-                       tearDownModule)
+                       tearDownModule, window_ids)
 
 BIN = None
 
@@ -131,6 +131,38 @@ class KeyTests(unittest.TestCase):
             self.assertGreater(codes.count(97), 2)
             self.assertEqual(codes, [97] * codes.count(97) + [-97])
             self.assertEqual(strings, ["61"] * codes.count(97))
+
+
+class FocusTests(unittest.TestCase):
+    def test_keys_held_when_focus_leaves_get_their_releases(self):
+        with Probe("keys") as probe:
+            probe.started()
+            # A and Shift held; focus then goes to another window while they stay down.
+            probe.keys("keydown a", "keydown shift")
+            probe.wait_for(lambda s: SHIFT_L in key_log(s)[1])
+            other = Probe("wait")
+            try:
+                deadline = time.monotonic() + 5
+                while not other.window and time.monotonic() < deadline:
+                    other.window = next((w for w in window_ids() if w != probe.window), None)
+                    time.sleep(0.02)
+                # Both stand at (0, 0): the other moves beside the probe, to leave it in view.
+                run("xdotool", "windowmove", "--sync", other.window, "640", "0")
+                other.wait_for(lambda s: s.text()[0] == "PROBE wait")
+                run("xdotool", "windowfocus", "--sync", other.window)
+                screen = probe.wait_for(lambda s: -SHIFT_L in key_log(s)[1])
+                time.sleep(0.3)  # the keys are still down: nothing more may come
+                self.assertEqual(key_log(probe.screenshot()), key_log(screen))
+            finally:
+                run("xdotool", "keyup", "shift", "keyup", "a")
+                other.process.kill()
+                other.process.communicate()
+            _, codes = key_log(screen)
+            # A repeats while Shift is down (its first presses may have scrolled away); then
+            # each key held gets one release, in no set order, and nothing comes after.
+            self.assertEqual(sorted(codes[-2:]), [-SHIFT_L, -97])
+            self.assertLessEqual(set(codes[:-2]), {97, SHIFT_L})
+            self.assertIn(97, codes[:-2])
 
 
 def close_request(probe):

@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""End to end on a desktop: the built game under a real window manager (Debian's openbox).
+
+The game in a private Xvfb of 1920 x 1200 with openbox managing it: the window's title, class
+and icon as task bars read them, where it is placed, the window manager's close button, full
+screen through the window manager, and a window resized by the user. The class and icon are
+compared with what the build made for the desktop: the desktop entry's StartupWMClass and the
+icon theme's PNGs.
+
+Usage: desktop_test.py --bin DIR --entry FILE [unittest arguments]: DIR holds gravenhold,
+send_close and decode_screenshot; FILE is the build's desktop entry, with the icon theme's
+folders in icons/ beside it.
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import x_session  # noqa: E402
+from x_session import WindowedRun, parse_arguments, run  # noqa: E402
+
+BIN = None
+ENTRY = None
+SCREEN = (1920, 1200)
+SCREENS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game_screens")
+_SESSION = []
+
+
+def setUpModule():
+    xvfb = x_session.Xvfb(size="%dx%d" % SCREEN)
+    _SESSION.append(xvfb)
+    os.environ["DISPLAY"] = xvfb.display
+    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _SESSION.append(wm)
+    # Running once it has put its check window on the root.
+    deadline = time.monotonic() + 10
+    while "window id" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                            capture_output=True, text=True).stdout:
+        if time.monotonic() > deadline or wm.poll() is not None:
+            tearDownModule()
+            raise RuntimeError("openbox did not start")
+        time.sleep(0.05)
+
+
+def tearDownModule():
+    for part in reversed(_SESSION):
+        if isinstance(part, subprocess.Popen):
+            part.terminate()
+            part.wait(timeout=5)
+        else:
+            part.stop()
+    _SESSION.clear()
+
+
+def opening():
+    with open(os.path.join(SCREENS, "opening.txt")) as f:
+        rows = f.read().split("\n")[:30]
+    return rows + [""] * (30 - len(rows))
+
+
+def desktop_entry():
+    """The build's desktop entry, as a dict of its keys."""
+    with open(ENTRY, encoding="utf-8") as f:
+        return dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+
+
+def png_pixels(path):
+    """A PNG's pixels as 0xAARRGGBB words, row by row (ImageMagick reads it)."""
+    rgba = subprocess.run(["convert", "png:" + path, "-depth", "8", "rgba:-"],
+                          capture_output=True, check=True).stdout
+    return [rgba[i + 3] << 24 | rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]
+            for i in range(0, len(rgba), 4)]
+
+
+class Game(WindowedRun):
+    def __init__(self):
+        super().__init__(BIN, [os.path.join(BIN, "gravenhold")])
+
+    def started(self):
+        self.find_window()
+        return self.shows_opening()
+
+    def shows_opening(self, placement=()):
+        return self.wait_for(lambda s: s.text() == opening(), placement=placement)
+
+    def place(self):
+        """The window's inside on the screen: x, y, width, height. (xdotool's position adds the
+        frame's edges under a window manager; xwininfo's does not.)"""
+        out = run("xwininfo", "-id", self.window)
+        value = lambda name: int(re.search(name + r":\s+(-?\d+)", out)[1])  # noqa: E731
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+                value("Height"))
+
+    def prop(self, name, format_=None):
+        extra = ["-f", name, format_] if format_ else []
+        return run("xprop", "-id", self.window, "-notype", *extra, name).strip()
+
+    def wait_until(self, condition, what, timeout=3):
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                raise AssertionError(what)
+            time.sleep(0.05)
+
+    def ended_cleanly(self, test, within):
+        status, seconds, err = self.ended(timeout=max(2, within * 4))
+        test.assertEqual((status, err), (0, ""))
+        test.assertLess(seconds, within)
+
+
+class Identity(unittest.TestCase):
+    def test_title_class_icon_and_placement(self):
+        with Game() as game:
+            game.started()
+            self.assertEqual(game.prop("WM_NAME"), 'WM_NAME = "Untitled"')
+            wm_class = game.prop("WM_CLASS")
+            self.assertEqual(wm_class, 'WM_CLASS = "gravenhold", "Gravenhold"')
+            self.assertEqual(desktop_entry()["StartupWMClass"], "Gravenhold")
+            # The window manager took the class on: its own record of the window has it.
+            self.assertEqual(game.prop("_OB_APP_CLASS"), '_OB_APP_CLASS = "Gravenhold"')
+
+            # The icon: each size it carries is the installed icon of that size, pixel for pixel.
+            words = [int(w) for w in game.prop("_NET_WM_ICON", "32c").split("=")[1].split(",")]
+            sizes = []
+            while words:
+                width, height = words[0], words[1]
+                pixels, words = words[2:2 + width * height], words[2 + width * height:]
+                # The icon the desktop entry names, as the build made it for the icon theme.
+                png = os.path.join(os.path.dirname(ENTRY), "icons", f"{width}x{height}", "apps",
+                                   desktop_entry()["Icon"] + ".png")
+                with self.subTest(size=width):
+                    self.assertEqual(pixels, png_pixels(png))
+                sizes.append(width)
+            self.assertEqual(sizes, [16, 32, 48, 64])
+
+            # Placed by the window manager: no position asked for, so not pinned to the corner.
+            hints = game.prop("WM_NORMAL_HINTS")
+            self.assertNotIn("location", hints)
+            self.assertIn("specified size: 640 by 480", hints)
+            x, y, width, height = game.place()
+            self.assertEqual((width, height), (640, 480))
+            self.assertGreater(x, 0)
+            self.assertGreater(y, 20)
+
+
+def close_button(game):
+    # openbox's default theme: the close button is the last in the title bar, 20 pixels high
+    # above the window's inside.
+    x, y, width, _ = game.place()
+    run("xdotool", "mousemove", str(x + width - 10), str(y - 11), "click", "1")
+
+
+def wmctrl_close(game):
+    # Asks the window manager (_NET_CLOSE_WINDOW), which sends the window WM_DELETE_WINDOW.
+    run("wmctrl", "-i", "-c", game.window)
+
+
+class Closing(unittest.TestCase):
+    """The window manager's close ends the game at once with status 0, whatever it does."""
+
+    def at_opening(self, game):
+        game.started()
+
+    def while_typing(self, game):
+        game.started()
+        game.keys("key space")
+        game.wait_for(lambda s: s.text()[23] == ">")
+        game.keys(["type", "--delay", "20", "go nor"])
+        game.wait_for(lambda s: s.text()[23] == "> GO NOR")
+
+    def at_end_message(self, game):
+        game.started()
+        game.keys("key space")
+        game.wait_for(lambda s: s.text()[23] == ">")
+        game.keys("type quit", "key Return")
+        game.wait_for(lambda s: s.text()[29] == "Press any key to continue")
+
+    def test_close_anywhere(self):
+        for place in [self.at_opening, self.while_typing, self.at_end_message]:
+            for close in [close_button, wmctrl_close]:
+                with self.subTest(place=place.__name__, close=close.__name__), Game() as game:
+                    place(game)
+                    close(game)
+                    game.ended_cleanly(self, within=0.5)
+
+
+class Screen(unittest.TestCase):
+    def test_alt_enter_goes_full_screen_and_back_through_the_window_manager(self):
+        with Game() as game:
+            game.started()
+            placed = game.place()
+            game.keys("key alt+Return")
+            game.wait_until(lambda: "FULLSCREEN" in game.prop("_NET_WM_STATE"),
+                            "not full screen in the window manager's eyes")
+            game.wait_until(lambda: game.place() == (0, 0, *SCREEN), "not the whole screen")
+            # 1920 x 1200 holds the screen twice (1280 x 960), centred.
+            screen = game.shows_opening(placement=(320, 120, 2))
+            self.assertEqual(screen.outside, {"0,0,0"})
+            game.keys("key alt+Return")
+            game.wait_until(lambda: "FULLSCREEN" not in game.prop("_NET_WM_STATE"),
+                            "still full screen")
+            game.wait_until(lambda: game.place() == placed, "not back where it was")
+            game.shows_opening()
+            # Alt+Enter reached the window manager, not the game: the story still waits for
+            # a key, and the window's close still ends the game.
+            wmctrl_close(game)
+            game.ended_cleanly(self, within=0.5)
+
+    def test_resized_window_keeps_the_picture_crisp_centred_with_black_bars(self):
+        for size, placement in [((1400, 1000), (60, 20, 2)), ((1000, 700), (180, 110, 1)),
+                                ((1301, 961), (10, 0, 2))]:
+            with self.subTest(size=size), Game() as game:
+                game.started()
+                run("xdotool", "windowsize", "--sync", game.window, *map(str, size))
+                game.wait_until(lambda: game.place()[2:] == size, "not resized")
+                # The decoder checks that every screen pixel is one scale x scale block.
+                screen = game.shows_opening(placement=placement)
+                self.assertEqual(screen.colours, {"0,0,0", "170,170,170"})
+                self.assertEqual(screen.outside, {"0,0,0"})
+
+
+def main():
+    global BIN, ENTRY
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--entry", required=True)
+    args, rest = parser.parse_known_args()
+    ENTRY = os.path.abspath(args.entry)
+    sys.argv = [sys.argv[0], *rest]
+    BIN, argv = parse_arguments(["openbox", "wmctrl", "xprop", "xwininfo", "convert"])
+    unittest.main(argv=argv, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
