@@ -19,6 +19,8 @@
   const gameOver = document.getElementById('game-over');
   const playAgain = document.getElementById('play-again');
   const encoder = new TextEncoder();
+  // The screen as the canvas last had it.
+  const frame = new ImageData(WIDTH, HEIGHT);
 
   // In a background tab the page's timers fire at most once a second, and after some minutes
   // once a minute; a worker's timers keep time. Sleeps go through it while the page is hidden,
@@ -70,10 +72,11 @@
       return new Promise((resolve) => this.keyWaiters.push(resolve));
     }
 
+    // Copied out of the module's memory first: drawing straight from a view of it is slower.
     draw(heap, rgba, firstRow, lastRow) {
-      const rows = lastRow - firstRow;
-      const pixels = new Uint8ClampedArray(heap.buffer, rgba + firstRow * WIDTH * 4, rows * WIDTH * 4);
-      context.putImageData(new ImageData(pixels, WIDTH, rows), 0, firstRow);
+      const start = firstRow * WIDTH * 4;
+      frame.data.set(heap.subarray(rgba + start, rgba + lastRow * WIDTH * 4), start);
+      context.putImageData(frame, 0, 0, 0, firstRow, WIDTH, lastRow - firstRow);
     }
 
     // Settles once the browser has painted what was drawn; a hidden page paints nothing, so
