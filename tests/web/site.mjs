@@ -58,7 +58,7 @@ export async function launch() {
     await context.close();
     rmSync(profile, {recursive: true, force: true});
   };
-  return {context, close};
+  return {context, close, profile};
 }
 
 // What the page shows, as RGB pixels: a screenshot of the whole viewport, as the player sees it.
