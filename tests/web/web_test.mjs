@@ -43,15 +43,30 @@ function fastClock() {
 // The prompt's row with what is typed on it.
 const prompt = (rows) => rows.find((row) => row.startsWith('>'));
 
+// Makes the page believe it is in a background tab while window.testHidden is set, its
+// timers slowed down to once a minute as Chromium does after some minutes there; headless
+// Chromium keeps every page visible and its timers on time.
+function hiddenPage() {
+  window.testHidden = false;
+  const realSetTimeout = window.setTimeout;
+  window.setTimeout = (callback, milliseconds, ...rest) =>
+    realSetTimeout(callback, window.testHidden ? Math.max(milliseconds, 60000) : milliseconds,
+        ...rest);
+  Object.defineProperty(document, 'hidden', {get: () => window.testHidden});
+  Object.defineProperty(document, 'visibilityState',
+      {get: () => (window.testHidden ? 'hidden' : 'visible')});
+}
+
 let browser;
 let server;
 
 // One game on a fresh page: what it shows, what it logs and what it requests.
 class Game {
-  static async open({clock = false} = {}) {
+  static async open({clock = false, hidden = false} = {}) {
     const game = new Game();
     game.page = await browser.context.newPage();
     if (clock) await game.page.addInitScript(fastClock);
+    if (hidden) await game.page.addInitScript(hiddenPage);
     game.messages = [];
     game.page.on('console', (m) => game.messages.push(`${m.type()}: ${m.text()}`));
     game.page.on('pageerror', (e) => game.messages.push(`error: ${e.message}`));
@@ -320,6 +335,26 @@ const groups = {
       await game.close();
     });
 
+    test('in a background tab the game sleeps on the worker\'s timers and times out', async () => {
+      const game = await Game.open({clock: true, hidden: true});
+      await game.firstTurn();
+      const hide = (hidden, speed) => game.page.evaluate(([h, s]) => {
+        window.testClockSpeed = s;
+        window.testHidden = h;
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, [hidden, speed]);
+      // Hidden, the clock at 200 times: the countdown runs on and the time-out comes on time
+      // (about 3 s), though the page's own timers would wake the game only a minute later.
+      await hide(true, 200);
+      const start = Date.now();
+      await game.waitFor((r) => countdown(r) !== null && countdown(r) < 400,
+          'the countdown running on in the background', 3000);
+      await game.shows('time_out', 6000);
+      const seconds = (Date.now() - start) / 1000;
+      assert.ok(seconds < 4.5, `time-out after ${seconds} s`);
+      await hide(false, 1);
+      await game.close();
+    });
   },
 };
 

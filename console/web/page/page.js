@@ -80,14 +80,14 @@
     }
 
     // Settles once the browser has painted what was drawn; a hidden page paints nothing, so
-    // then a moment later.
+    // then at once.
     shown() {
       return new Promise((resolve) => {
         const settle = () => {
           if (this.alive) resolve();
         };
         requestAnimationFrame(settle);
-        setTimeout(settle, document.hidden ? 0 : 100);
+        this.sleep(document.hidden ? 0 : 100).then(settle);
       });
     }
 
