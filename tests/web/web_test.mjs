@@ -176,8 +176,11 @@ const groups = {
       }
       await game.command('enter hotel', 'hotel_ending');
       await game.readsOut('hotel_ending');
-      await game.page.keyboard.press('x');
+      // Space ends the game; its release does not also press the button it leaves focused.
+      await game.page.keyboard.press('Space');
       await game.overAndOfferedAgain();
+      await game.page.waitForTimeout(300);
+      assert.ok(await game.page.locator('#game-over').isVisible());
       await game.close();
     });
 

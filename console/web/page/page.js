@@ -253,7 +253,18 @@
       canvas.focus();
     }
   });
-  playAgain.addEventListener('click', start);
+  // The key that ended the game must not also press the button it leaves focused (Space
+  // clicks a button when let go, Enter when pressed): a click from the keyboard counts only
+  // after a key went down on the button itself.
+  let keyOnButton = false;
+  playAgain.addEventListener('keydown', () => {
+    keyOnButton = true;
+  });
+  playAgain.addEventListener('click', (event) => {
+    if (event.detail === 0 && !keyOnButton) return;
+    keyOnButton = false;
+    start();
+  });
 
   fit();
   start();
