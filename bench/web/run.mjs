@@ -8,7 +8,8 @@
 //   - bytes to download: every file the page loads, gzip-compressed (level 9) as a static
 //     host would send it, and brotli for comparison;
 //   - navigation to the first display frame showing the opening story (the bare page: its
-//     first frame), read from the page's own clock;
+//     first frame), read from the page's own clock; three start-ups of each page a run, after
+//     one of each that is not counted (it also starts the browser's renderer);
 //   - CPU (utime + stime of every process of the browser, /proc) per --seconds at the prompt
 //     and on a still screen (help);
 //   - key-to-screen latency p50 / p99: a key's keydown to the first display frame after the
@@ -39,6 +40,7 @@ const TICK = Number(execFileSync('getconf', ['CLK_TCK']).toString());
 // The first turn's prompt row (24) in pixel rows: a drawing that covers it shows the echo.
 const ECHO_Y = 23 * 16;
 const SETTLE_MS = 1000;
+const STARTS = 3;  // start-ups of each page a run
 
 const median = (values) => {
   const ordered = [...values].sort((a, b) => a - b);
@@ -123,18 +125,26 @@ async function firstFrame(page, last) {
   return draw[3] ?? draw[0];
 }
 
+// Navigation to the first frame of a fresh page, which is closed again.
+async function startup(browser, url, last) {
+  const page = await openPage(browser, url);
+  const time = await firstFrame(page, last);
+  await page.close();
+  return time;
+}
+
 async function measureBare(browser, url) {
   const page = await openPage(browser, url);
-  const startup = await firstFrame(page, false);
+  await sleep(SETTLE_MS);
   await page.evaluate(() => { window.benchFrames = false; });
   const cpu = await cpuOver(browser.profile, SECONDS);
   await page.close();
-  return {startup, cpu};
+  return {cpu};
 }
 
 async function measureGame(browser, url, random) {
   const page = await openPage(browser, url);
-  const startup = await firstFrame(page, true);
+  await sleep(1500);
   await page.keyboard.press('Space');
   await sleep(SETTLE_MS);
   await page.evaluate(() => { window.benchFrames = false; });
@@ -166,7 +176,7 @@ async function measureGame(browser, url, random) {
   await page.evaluate(() => { window.benchFrames = false; });
   const still = await cpuOver(browser.profile, SECONDS);
   await page.close();
-  return {startup, prompt, still, latency, passes, missed: keys.length - latency.length};
+  return {prompt, still, latency, passes, missed: keys.length - latency.length};
 }
 
 function downloadBytes(root) {
@@ -193,17 +203,25 @@ function newRandom(seed) {
 
 const game = await serve(site);
 const bare = await serve(here);
-const raw = {bare: [], game: []};
+const raw = {bare: [], game: [], startup: {bare: [], game: []}};
 const random = newRandom(5);
 for (let run = 0; run < RUNS; ++run) {
   process.stderr.write(`run ${run + 1} of ${RUNS} ...\n`);
   const browser = await launch();
   try {
-    // The two pages in turn, each first every other run.
+    // The two pages in turn, each first every other run. A fresh browser's first page also
+    // starts its renderer: one load of each page first, not counted, then STARTS of each.
     const order = run % 2 ? ['game', 'bare'] : ['bare', 'game'];
+    const urls = {game: game.url, bare: `${bare.url}bare.html`};
+    for (let start = -1; start < STARTS; ++start) {
+      for (const side of order) {
+        const time = await startup(browser, urls[side], side === 'game');
+        if (start >= 0) raw.startup[side].push(time);
+      }
+    }
     for (const side of order) {
-      if (side === 'bare') raw.bare.push(await measureBare(browser, `${bare.url}bare.html`));
-      else raw.game.push(await measureGame(browser, game.url, random));
+      if (side === 'bare') raw.bare.push(await measureBare(browser, urls.bare));
+      else raw.game.push(await measureGame(browser, urls.game, random));
     }
   } finally {
     await browser.close();
@@ -217,7 +235,7 @@ const of = (side, field) => median(raw[side].map((r) => r[field]));
 const latencies = raw.game.map((r) => r.latency);
 const results = {
   bytes,
-  startup: {game: of('game', 'startup'), bare: of('bare', 'startup')},
+  startup: {game: median(raw.startup.game), bare: median(raw.startup.bare)},
   cpu: {prompt: of('game', 'prompt'), still: of('game', 'still'), bare: of('bare', 'cpu')},
   latency: {p50: median(latencies.map((l) => percentile(l, 0.5))),
     p99: median(latencies.map((l) => percentile(l, 0.99)))},
