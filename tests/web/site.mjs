@@ -66,8 +66,8 @@ export async function screenshot(page) {
   const png = await page.screenshot({type: 'png', animations: 'allow', caret: 'initial'});
   const result = spawnSync('convert', ['png:-', '-depth', '8', 'rgb:-'], {input: png, maxBuffer: 1 << 26});
   if (result.status !== 0) throw new Error(`convert failed: ${result.stderr}`);
-  const viewport = page.viewportSize();
-  return {width: viewport.width, height: viewport.height, rgb: result.stdout};
+  // The PNG's own size (its IHDR chunk): in device pixels, whatever the viewport says.
+  return {width: png.readUInt32BE(16), height: png.readUInt32BE(20), rgb: result.stdout};
 }
 
 // Reads an RGB image back as the console's screen with the project's decoder. With

@@ -5,6 +5,7 @@
 // Usage: node web_test.mjs SITE DECODER GROUP, SITE the built site (build-web/site), DECODER
 // tools/decode_screenshot of the native build, GROUP one of the groups below.
 import assert from 'node:assert/strict';
+import {spawnSync} from 'node:child_process';
 import {dirname, join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
@@ -285,6 +286,30 @@ const groups = {
         assert.equal(y, Math.max(0, Math.floor((height - 480 * scale) / 2)));
         if (width >= 640 && height >= 480) await game.shows('opening');
       }
+      await game.close();
+    });
+
+    test('on a screen of two device pixels a pixel, whole device pixels a pixel', async () => {
+      const game = await Game.open();
+      const session = await game.page.context().newCDPSession(game.page);
+      // 1000 x 700 CSS pixels are 2000 x 1400 device pixels: scale 2 in device pixels, the
+      // screen 640 x 480 CSS pixels at (180, 110).
+      await session.send('Emulation.setDeviceMetricsOverride',
+          {width: 1000, height: 700, deviceScaleFactor: 2, mobile: false});
+      await game.page.waitForFunction(() => window.devicePixelRatio === 2);
+      const [x, y, scale] = await game.waitForPlacement(2);
+      assert.deepEqual([x, y, scale], [360, 220, 2]);
+      // Playwright's screenshots set their own device metrics: the DevTools protocol's here.
+      await game.shows('opening');
+      const {data} = await session.send('Page.captureScreenshot', {format: 'png'});
+      const png = Buffer.from(data, 'base64');
+      assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [2000, 1400]);
+      const rgb = spawnSync('convert', ['png:-', '-depth', '8', 'rgb:-'],
+          {input: png, maxBuffer: 1 << 26}).stdout;
+      const screen = decode(decoder, {width: 2000, height: 1400, rgb}, [x, y, scale]);
+      assert.ok(sameScreen(screen.rows.map((r) => r.trimEnd()), expectedScreen(SCREENS, 'opening')));
+      assert.deepEqual([...screen.colours].sort(), ['0,0,0', '170,170,170']);
+      assert.deepEqual([...screen.outside], ['0,0,0']);
       await game.close();
     });
 
