@@ -245,8 +245,15 @@
   });
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
-  window.matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`)
-      .addEventListener('change', fit, {once: true});
+  // Moving to a screen of another pixel density (or zooming) changes the device pixel ratio.
+  const watchRatio = () => {
+    window.matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`)
+        .addEventListener('change', () => {
+          fit();
+          watchRatio();
+        }, {once: true});
+  };
+  watchRatio();
   document.addEventListener('pointerdown', (event) => {
     if (game && event.target !== playAgain) {
       event.preventDefault();
