@@ -3,13 +3,14 @@
 #
 #   bash tools/dev.sh play   install what is missing, build, start the game
 #   bash tools/dev.sh test   install what is missing, build, run the whole test suite
+#   bash tools/dev.sh web    install what is missing, build the web page, serve it on loopback
 set -euo pipefail
 
 mode=${1:-}
 case "$mode" in
-  play | test) ;;
+  play | test | web) ;;
   *)
-    echo "usage: bash tools/dev.sh play|test" >&2
+    echo "usage: bash tools/dev.sh play|test|web" >&2
     exit 2
     ;;
 esac
@@ -24,8 +25,14 @@ test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool faketime x1
   # the desktop and the package: a window manager, and Debian's packaging and checking tools
   openbox wmctrl dpkg-dev lintian desktop-file-utils appstream)
 
+# The browser version: Debian's emscripten (its optimiser needs node-acorn), and for its tests
+# Node.js with npm (playwright-core, locked in tests/web) driving Debian's Chromium.
+web_packages=(cmake ninja-build emscripten node-acorn nodejs python3)
+web_test_packages=(npm chromium)
+
 packages=("${build_packages[@]}")
-[ "$mode" = test ] && packages+=("${test_packages[@]}")
+[ "$mode" = test ] && packages+=("${test_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}")
+[ "$mode" = web ] && packages=("${web_packages[@]}")
 
 missing=()
 for package in "${packages[@]}"; do
@@ -50,10 +57,25 @@ if [ "$mode" = play ]; then
   exec ./build/gravenhold
 fi
 
+# The game's web page, built to build-web/site with emscripten.
+build_site() {
+  emcmake cmake -S . -B build-web -G Ninja
+  cmake --build build-web -j "$jobs"
+}
+
+if [ "$mode" = web ]; then
+  build_site
+  echo "The game's page: http://127.0.0.1:8000/ (Ctrl+C stops the server)"
+  exec python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/site
+fi
+
+# The web page's tests (web.*) play the site in headless Chromium; they run once, here.
+build_site
+npm ci --prefix tests/web --no-audit --no-fund
 # A Release build, warnings as errors: the .deb is made from it, and its tests (package.*)
 # check the package with lintian, desktop-file-validate and appstreamcli and play it unpacked.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
-  -DGRAVENHOLD_WERROR=ON -DGRAVENHOLD_PACKAGE_TESTS=ON
+  -DGRAVENHOLD_WERROR=ON -DGRAVENHOLD_PACKAGE_TESTS=ON -DGRAVENHOLD_WEB_SITE="$top/build-web/site"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 

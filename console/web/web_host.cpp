@@ -1,0 +1,203 @@
+// The page's host: frames to the canvas, waits through Asyncify, keys from page.js.
+#include "web_host.h"
+
+#include <emscripten.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "console/console.h"
+
+// The page's side of each operation lives in page.js, on the object it passes to the module
+// as `page`; these are the module's calls into it.
+// clang-format off
+EM_JS(double, WebLocalSeconds, (), {
+  const now = new Date();
+  return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() +
+         now.getMilliseconds() / 1000;
+});
+EM_ASYNC_JS(void, WebSleep, (double milliseconds), {
+  await Module.page.sleep(milliseconds);
+});
+EM_ASYNC_JS(void, WebWaitForKeyEvent, (), {
+  await Module.page.keyEvent();
+});
+EM_JS(void, WebDraw, (const void* rgba, int firstRow, int lastRow), {
+  Module.page.draw(HEAPU8, rgba, firstRow, lastRow);
+});
+EM_ASYNC_JS(void, WebWaitUntilShown, (), {
+  await Module.page.shown();
+});
+EM_JS(void, WebScreenText, (const char* text, int newScreen), {
+  Module.page.screenText(UTF8ToString(text), newScreen != 0);
+});
+EM_ASYNC_JS(void, WebEnd, (int status), {
+  Module.page.ended(status);
+  // The page drops this module: the game never resumes.
+  await new Promise(() => {});
+});
+// clang-format on
+
+namespace console {
+
+namespace {
+
+// The one host of this module; page.js reaches it through the exported functions below.
+WebHost* host = nullptr;
+
+// Where page.js writes a key event's code and key, each ending in NUL.
+char keyText[128];
+
+constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+// Pixel rows of the countdown's row 2, which changes every pass while a command is typed.
+constexpr RowSpan kCountdownRows{kCellHeight, 2 * kCellHeight};
+
+}  // namespace
+
+WebHost::WebHost() : localAtStart_(WebLocalSeconds()) { host = this; }
+
+std::int64_t WebHost::SteadyNanoseconds() {
+  return static_cast<std::int64_t>(emscripten_get_now() * 1e6);
+}
+
+void WebHost::Sleep(std::int64_t nanoseconds) {
+  WebSleep(static_cast<double>(nanoseconds) / static_cast<double>(kNanosecondsPerMillisecond));
+}
+
+void WebHost::WaitForKeyEvent(std::uint64_t seenEvents) {
+  while (keys_.Events() == seenEvents) WebWaitForKeyEvent();
+}
+
+void WebHost::ShowFrame(const Page& page, RowSpan changed, bool waitUntilShown) {
+  if (!changed.empty()) {
+    for (int y = changed.first; y < changed.last; ++y) {
+      const std::uint8_t* from = page.data() + static_cast<std::size_t>(y) * kScreenWidth;
+      std::uint8_t* to = rgba_.data() + static_cast<std::size_t>(y) * kScreenWidth * 4;
+      for (int x = 0; x < kScreenWidth; ++x, to += 4) {
+        const Rgb& colour = kPalette[from[x] & 15];
+        to[0] = colour.r;
+        to[1] = colour.g;
+        to[2] = colour.b;
+        to[3] = 255;
+      }
+    }
+    WebDraw(rgba_.data(), changed.first, changed.last);
+    if (changed.first < kCountdownRows.first || changed.last > kCountdownRows.last) {
+      text_.Update(page, changed);
+      PassOnText(changed);
+    }
+  }
+  if (waitUntilShown) WebWaitUntilShown();
+}
+
+void WebHost::PassOnText(RowSpan changed) {
+  const int firstRow = changed.first / kCellHeight + 1;
+  const int lastRow = (changed.last - 1) / kCellHeight + 1;
+  // The rows from the last written one of the screen read out (the prompt) down change as a
+  // command is typed; a new screen changes rows above them. Row 2 is the countdown.
+  int promptRow = 0;
+  for (int row = kRows; row >= 1 && promptRow == 0; --row) {
+    if (!announced_[static_cast<std::size_t>(row - 1)].empty()) promptRow = row;
+  }
+  bool changedText = false;
+  bool newScreen = false;
+  for (int row = firstRow; row <= lastRow; ++row) {
+    if (row == 2 || text_.Row(row) == announced_[static_cast<std::size_t>(row - 1)]) continue;
+    changedText = true;
+    // Before the first screen read out, every change begins one.
+    newScreen = newScreen || row < promptRow || promptRow == 0;
+  }
+  if (!changedText) return;
+  std::string all;
+  int lastWritten = 0;
+  for (int row = 1; row <= kRows; ++row) {
+    if (!text_.Row(row).empty()) lastWritten = row;
+  }
+  for (int row = 1; row <= lastWritten; ++row) {
+    if (row > 1) all += '\n';
+    all += text_.Row(row);
+  }
+  if (newScreen) {
+    for (int row = 1; row <= kRows; ++row)
+      announced_[static_cast<std::size_t>(row - 1)] = text_.Row(row);
+  }
+  WebScreenText(all.c_str(), newScreen ? 1 : 0);
+}
+
+void WebHost::Exit(int status) {
+  WebEnd(status);
+  __builtin_unreachable();
+}
+
+WebKeyMeaning WebHost::KeyDown(const std::string& code, const std::string& key, WebModifiers held,
+                               bool repeat) {
+  const auto found = held_.find(code);
+  if (repeat && found != held_.end()) {
+    // An auto-repeat gives what the first press gave; reserved keys act once per press.
+    const WebKeyMeaning& first = found->second;
+    if (first.kind == WebKeyMeaning::Kind::kKey) keys_.Press(first.key);
+    return {WebKeyMeaning::Kind::kIgnored, {}, first.ownKey};
+  }
+  const WebKeyMeaning meaning = MeaningOfWebKey(code, key, held);
+  held_[code] = meaning;
+  switch (meaning.kind) {
+    case WebKeyMeaning::Kind::kKey:
+      keys_.Press(meaning.key);
+      break;
+    case WebKeyMeaning::Kind::kPause:
+      keys_.Pause();
+      break;
+    default:
+      break;
+  }
+  return meaning;
+}
+
+void WebHost::KeyUp(const std::string& code) {
+  const auto found = held_.find(code);
+  if (found == held_.end()) return;
+  if (found->second.kind == WebKeyMeaning::Kind::kKey) keys_.Release(found->second.key);
+  held_.erase(found);
+}
+
+void WebHost::ReleaseAll() {
+  for (const auto& [code, meaning] : held_) {
+    if (meaning.kind == WebKeyMeaning::Kind::kKey) keys_.Release(meaning.key);
+  }
+  held_.clear();
+}
+
+void RunOnPage(std::function<void(Console&)> game) {
+  static WebHost page;
+  Console console(page);
+  game(console);
+  page.Exit(0);
+}
+
+}  // namespace console
+
+// The page's key events. Each returns at once; a game waiting for a key resumes after.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* WebKeyText() { return console::keyText; }
+
+// `modifiers`: 1 Ctrl, 2 Alt, 4 Meta, 8 auto-repeat. The code and the key are in WebKeyText.
+// Returns the meaning's kind, plus 16 when the browser must not act on the key.
+EMSCRIPTEN_KEEPALIVE int WebKeyDown(int modifiers) {
+  if (console::host == nullptr) return 0;
+  const std::string code(console::keyText);
+  const std::string key(console::keyText + code.size() + 1);
+  const console::WebModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0,
+                                   (modifiers & 4) != 0};
+  const console::WebKeyMeaning meaning = console::host->KeyDown(code, key, held, modifiers & 8);
+  return static_cast<int>(meaning.kind) | (meaning.ownKey ? 16 : 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void WebKeyUp() {
+  if (console::host != nullptr) console::host->KeyUp(console::keyText);
+}
+
+EMSCRIPTEN_KEEPALIVE void WebBlur() {
+  if (console::host != nullptr) console::host->ReleaseAll();
+}
+}

@@ -1,0 +1,67 @@
+// The console's host on a web page: the canvas, the page's keys and the browser's clock, for
+// the game compiled to WebAssembly with emscripten.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "console/host.h"
+#include "console/keyboard.h"
+#include "screen_text.h"
+#include "web_keys.h"
+
+namespace console {
+
+class Console;
+
+// Runs `game` with a Console on the page's canvas, then ends the program. The page's script
+// (page.js) starts the module and gives it the callbacks this host uses.
+//
+// The browser has one thread for the page and the game. The game's code stays sequential:
+// every wait (a sleep, a wait for a key, a frame being shown) hands control back to the
+// browser through Asyncify and resumes when the page's promise settles.
+[[noreturn]] void RunOnPage(std::function<void(Console&)> game);
+
+class WebHost final : public Host {
+ public:
+  WebHost();
+
+  // --- Host ---
+  // performance.now(), which runs on in a background tab.
+  std::int64_t SteadyNanoseconds() override;
+  double LocalSecondsAtStart() override { return localAtStart_; }
+  void Sleep(std::int64_t nanoseconds) override;
+  KeyInput& Keys() override { return keys_; }
+  void WaitForKeyEvent(std::uint64_t seenEvents) override;
+  void ShowFrame(const Page& page, RowSpan changed, bool waitUntilShown) override;
+  [[noreturn]] void Exit(int status) override;
+
+  // --- the page's key events, called from page.js between the game's waits ---
+  // A keydown (`repeat`: the browser's auto-repeat of a held key) or keyup of the physical
+  // key `code` typing `key`. Returns what the press meant, for the page to act on.
+  WebKeyMeaning KeyDown(const std::string& code, const std::string& key, WebModifiers held,
+                        bool repeat);
+  void KeyUp(const std::string& code);
+  // The page lost the focus: every key still held is released.
+  void ReleaseAll();
+
+ private:
+  // Gives the page the screen's text when the frame begins a new screen, or continues one
+  // whose text the page has not yet read out.
+  void PassOnText(RowSpan changed);
+
+  const double localAtStart_;
+  KeyInput keys_;
+  // What each held physical key gave when pressed, so its release gives the same.
+  std::map<std::string, WebKeyMeaning, std::less<>> held_;
+  // The frame as RGBA, the canvas's pixel order, kept whole between frames.
+  std::array<std::uint8_t, kScreenWidth * kScreenHeight * 4> rgba_{};
+  ScreenText text_;
+  // The rows of the last screen passed on as new, trailing spaces removed.
+  std::array<std::string, kRows> announced_;
+};
+
+}  // namespace console
