@@ -399,9 +399,9 @@ class Garbage(unittest.TestCase):
                 # The turn's screen stands, the countdown running above it.
                 self.assertIsNotNone(countdown(rows))
                 self.assertEqual([rows[0]] + rows[2:23], [want[0]] + want[2:23])
+                # Rows come right-trimmed: an empty line reads as ">" alone.
                 echo = "".join(rows[23:29])
-                self.assertTrue(echo.startswith("> "), echo)
-                self.assertRegex(echo[2:], r"^[A-Z ]*$")
+                self.assertRegex(echo, r"^>( [A-Z ]*)?$")
                 echoes.add(echo)
                 time.sleep(0.1)
             self.assertGreater(len(echoes), 3)  # the keys were still being worked off
