@@ -1,8 +1,9 @@
 // The contract between the console core and whatever shows its screen and feeds its keys.
 //
 // The console core (Console) runs on the game's thread and makes every call below from it.
-// Each host lives in a folder of its own beside the core: the real window (window/GlutWindow)
-// and the test driver (headless/HeadlessHost).
+// Each host lives in a folder of its own beside the core: the real window (window/GlutWindow),
+// the terminal (terminal/TerminalHost), the web page (web/WebHost) and the test driver
+// (headless/HeadlessHost).
 #pragma once
 
 #include <cstdint>
