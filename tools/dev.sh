@@ -34,8 +34,13 @@ packages=("${build_packages[@]}")
 [ "$mode" = test ] && packages+=("${test_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}")
 [ "$mode" = web ] && packages=("${web_packages[@]}")
 
+# Node.js and npm may come from elsewhere than Debian (NodeSource's nodejs carries its own npm
+# and conflicts with Debian's): a command already on PATH counts as installed.
+declare -A commands=([nodejs]=node [npm]=npm)
 missing=()
 for package in "${packages[@]}"; do
+  command=${commands[$package]:-}
+  [ -n "$command" ] && command -v "$command" >/dev/null && continue
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$package")
   fi
