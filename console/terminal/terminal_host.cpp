@@ -10,7 +10,6 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/system_clock.h"
 
 namespace console {
 
@@ -143,21 +143,6 @@ void EnterGameModes(bool keyboardEnhanced) {
   }
 }
 
-double LocalTimeOfDay() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-         static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-std::int64_t Now() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 }  // namespace
 
 bool CanPlayInTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
@@ -211,7 +196,7 @@ void TerminalHost::Run(std::function<void(Console&)> game) {
   }
   for (;;) {
     int timeout = -1;
-    const std::int64_t now = Now();
+    const std::int64_t now = MonotonicNanoseconds();
     if (decoder_.Waiting()) {
       const std::int64_t left = lastInput_ + TerminalKeyDecoder::kEscapeWaitMs * 1'000'000LL - now;
       timeout = left > 0 ? static_cast<int>((left + 999'999) / 1'000'000) : 0;
@@ -223,8 +208,8 @@ void TerminalHost::Run(std::function<void(Console&)> game) {
     if (waits[1].revents != 0) HandleSignals();
     if (waits[0].revents != 0) {
       ReadInput();
-    } else if (decoder_.Waiting() &&
-               Now() - lastInput_ >= TerminalKeyDecoder::kEscapeWaitMs * 1'000'000LL) {
+    } else if (decoder_.Waiting() && MonotonicNanoseconds() - lastInput_ >=
+                                         TerminalKeyDecoder::kEscapeWaitMs * 1'000'000LL) {
       std::vector<TerminalEvent> events;
       decoder_.Timeout(events);
       Handle(events);
@@ -242,7 +227,7 @@ void TerminalHost::ReadInput() {
   // End of input or an error: the terminal closed under the game, which ends like a closed
   // window.
   if (got <= 0) EndProcess(0);
-  lastInput_ = Now();
+  lastInput_ = MonotonicNanoseconds();
   std::vector<TerminalEvent> events;
   decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)), events);
   Handle(events);
@@ -375,7 +360,7 @@ void TerminalHost::WriteOut(std::string_view bytes) {
   }
 }
 
-std::int64_t TerminalHost::SteadyNanoseconds() { return Now(); }
+std::int64_t TerminalHost::SteadyNanoseconds() { return MonotonicNanoseconds(); }
 
 void TerminalHost::Sleep(std::int64_t nanoseconds) {
   // sleep_for is a nanosleep, which libfaketime scales; a timed condition wait it would not.

@@ -9,7 +9,6 @@
 #include <GL/glx.h>
 // clang-format on
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -20,6 +19,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/system_clock.h"
 #include "desktop_hints.h"
 #include "screen_view.h"
 #include "x11_keys.h"
@@ -35,15 +35,6 @@ constexpr int kFirstFrameWaitMs = 250;
 // may still hold a buffer of the old size for a drawing made at once: the window would then
 // stand black, and a still screen sends no frame to repair it.
 constexpr std::int64_t kResizeSettleNs = 150'000'000;
-
-double LocalTimeOfDay() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-         static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // Every way out of the process goes through here. Never exit(): freeglut's atexit clean-up
 // would tear the window down under the game's thread, and can hang doing so.
@@ -256,11 +247,7 @@ void GlutWindow::OnReshape(int width, int height) {
   open->redraw_ = true;
 }
 
-std::int64_t GlutWindow::SteadyNanoseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
+std::int64_t GlutWindow::SteadyNanoseconds() { return MonotonicNanoseconds(); }
 
 void GlutWindow::Sleep(std::int64_t nanoseconds) {
   // sleep_for is a nanosleep, which libfaketime scales; a timed condition wait it would not.
