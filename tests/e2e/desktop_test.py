@@ -23,11 +23,11 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import x_session  # noqa: E402
 from x_session import WindowedRun, parse_arguments, run  # noqa: E402
+from expected_screens import expected  # noqa: E402
 
 BIN = None
 ENTRY = None
 SCREEN = (1920, 1200)
-SCREENS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game_screens")
 _SESSION = []
 
 
@@ -58,9 +58,7 @@ def tearDownModule():
 
 
 def opening():
-    with open(os.path.join(SCREENS, "opening.txt")) as f:
-        rows = f.read().split("\n")[:30]
-    return rows + [""] * (30 - len(rows))
+    return expected("opening")
 
 
 def desktop_entry():

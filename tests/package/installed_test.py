@@ -16,17 +16,15 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from x_session import (WindowedRun, parse_arguments, run, setUpModule,  # noqa: E402,F401
                        tearDownModule)
+from expected_screens import expected  # noqa: E402
 
 BIN = None
 DEB = None
-SCREENS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game_screens")
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 
 
 def opening():
-    with open(os.path.join(SCREENS, "opening.txt")) as f:
-        rows = f.read().split("\n")[:30]
-    return rows + [""] * (30 - len(rows))
+    return expected("opening")
 
 
 class Installed(unittest.TestCase):

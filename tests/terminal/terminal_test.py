@@ -24,12 +24,11 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from expected_screens import (END_MESSAGE, WALK_TO_HOTEL, countdown, expected,  # noqa: E402
+                              same_screen)
+
 BIN = None
-SCREENS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game_screens")
-# Row 2 while a command is typed: " ###:##.###" from column 32.
-COUNTDOWN = re.compile(r"^ {32}([ \d]{2}\d):([ \d]\d\.\d{3})$")
-END_MESSAGE = "Press any key to continue"
-WALK_TO_HOTEL = [("w", 2), ("s", 3), ("e", 6), ("s", 7), ("e", 8), ("e", 9)]
 # The colours tmux reports for the game's grey on black, and no others.
 GREY_ON_BLACK = {"38;5;248", "48;5;16"}
 
@@ -56,25 +55,6 @@ echo "$status $ended" > "$dir/status.new" && mv "$dir/status.new" "$dir/status"
 exec sleep 600
 """
 
-
-def expected(name):
-    with open(os.path.join(SCREENS, name + ".txt")) as f:
-        rows = f.read().split("\n")[:30]
-    return rows + [""] * (30 - len(rows))
-
-
-def countdown(rows):
-    """Seconds left shown on row 2, or None when row 2 holds no countdown."""
-    match = COUNTDOWN.match(rows[1])
-    return int(match[1]) * 60 + float(match[2]) if match else None
-
-
-def same_screen(rows, name):
-    """The screen `name`, with any countdown standing in for the one it was recorded with."""
-    want = expected(name)
-    if countdown(want) is not None:
-        return countdown(rows) is not None and rows[2:] == want[2:] and rows[0] == want[0]
-    return rows == want
 
 
 class Pane:

@@ -1,0 +1,31 @@
+"""The game's expected screens (tests/game_screens/*.txt), as every host's tests compare them."""
+import os
+import re
+
+SCREENS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "game_screens")
+# Row 2 while a command is typed: " ###:##.###" from column 32.
+COUNTDOWN = re.compile(r"^ {32}([ \d]{2}\d):([ \d]\d\.\d{3})$")
+END_MESSAGE = "Press any key to continue"
+# The shortest walk from the car to the hotel, and the location after each step.
+WALK_TO_HOTEL = [("w", 2), ("s", 3), ("e", 6), ("s", 7), ("e", 8), ("e", 9)]
+
+
+def expected(name):
+    """The 30 rows of the screen `name`."""
+    with open(os.path.join(SCREENS, name + ".txt")) as f:
+        rows = f.read().split("\n")[:30]
+    return rows + [""] * (30 - len(rows))
+
+
+def countdown(rows):
+    """Seconds left shown on row 2, or None when row 2 holds no countdown."""
+    match = COUNTDOWN.match(rows[1])
+    return int(match[1]) * 60 + float(match[2]) if match else None
+
+
+def same_screen(rows, name):
+    """The screen `name`, with any countdown standing in for the one it was recorded with."""
+    want = expected(name)
+    if countdown(want) is not None:
+        return countdown(rows) is not None and rows[2:] == want[2:] and rows[0] == want[0]
+    return rows == want
