@@ -11,7 +11,7 @@
 
 #include "console/host.h"
 #include "console/keyboard.h"
-#include "screen_cells.h"
+#include "console/screen_cells.h"
 #include "terminal_keys.h"
 #include "terminal_screen.h"
 

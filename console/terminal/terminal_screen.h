@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "screen_cells.h"
+#include "console/screen_cells.h"
 
 namespace console {
 

@@ -9,7 +9,7 @@
 #include "console/font.h"
 #include "console/screen.h"
 #include "console/terminal/code_page.h"
-#include "console/terminal/screen_cells.h"
+#include "console/screen_cells.h"
 
 namespace console {
 namespace {

@@ -1,4 +1,5 @@
-// The screen as a terminal shows it: a character and two colours per cell, read off the pixels.
+// The screen as cells: a character and two colours each, read back off the pixels. The
+// terminal shows them, and the web page reads their text out.
 #pragma once
 
 #include <array>
