@@ -25,7 +25,12 @@ def countdown(rows):
 
 def same_screen(rows, name):
     """The screen `name`, with any countdown standing in for the one it was recorded with."""
-    want = expected(name)
+    return same_rows(rows, expected(name))
+
+
+def same_rows(rows, want):
+    """The 30 rows `want`, with any countdown standing in for the one they were recorded with."""
+    rows, want = list(rows), list(want)
     if countdown(want) is not None:
         return countdown(rows) is not None and rows[2:] == want[2:] and rows[0] == want[0]
     return rows == want
