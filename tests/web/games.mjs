@@ -47,11 +47,11 @@ function step(entry, where) {
   if (still !== null && !(typeof still === 'number' && still > 0)) {
     throw new Error(`${where}: still is a number of seconds`);
   }
-  return {keys, screen: name, want, still, ends: false};
+  return {keys, screen: name, rows: entry.rows ?? {}, want, still, ends: false};
 }
 
-// Every game: {name, steps, ends}, each step {keys, screen, want (30 rows), still, ends}; a
-// game `ends` when it is played to the program's end.
+// Every game: {name, steps, ends}, each step {keys, screen, rows (those replaced), want (30
+// rows), still, ends}; a game `ends` when it is played to the program's end.
 export function loadGames(path = GAMES) {
   const games = [];
   for (const entry of JSON.parse(readFileSync(path, 'utf8')).games) {
