@@ -6,8 +6,6 @@ SCREENS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "game_screens
 # Row 2 while a command is typed: " ###:##.###" from column 32.
 COUNTDOWN = re.compile(r"^ {32}([ \d]{2}\d):([ \d]\d\.\d{3})$")
 END_MESSAGE = "Press any key to continue"
-# The shortest walk from the car to the hotel, and the location after each step.
-WALK_TO_HOTEL = [("w", 2), ("s", 3), ("e", 6), ("s", 7), ("e", 8), ("e", 9)]
 
 
 def expected(name):

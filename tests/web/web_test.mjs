@@ -1,6 +1,7 @@
 // The game's web page in Debian's headless Chromium, played with real key events: the
 // screens read back from screenshots with the project's decoder and compared whole with the
-// expected screens every host shares (tests/game_screens).
+// expected screens every host shares (tests/game_screens), in the games every host plays
+// (tests/games.json) and tests of the page's own.
 //
 // Usage: node web_test.mjs SITE DECODER GROUP, SITE the built site (build-web/site), DECODER
 // tools/decode_screenshot of the native build, GROUP one of the groups below.
