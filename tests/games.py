@@ -5,7 +5,7 @@ from dataclasses import dataclass
 
 from expected_screens import SCREENS, expected, same_rows
 
-GAMES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "games.json")
+GAMES_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "games.json")
 # The named keys a step may press; each driver says how its host sends them.
 KEY_NAMES = {"Enter", "Backspace", "Space", "Escape", "Tab", "Up", "Down", "Left", "Right"}
 
@@ -70,11 +70,11 @@ def _step(entry, where):
     return Step(keys, name, tuple(want), still)
 
 
-def load(path=GAMES):
+def load(path=GAMES_FILE):
     with open(path) as f:
         table = json.load(f)
     games = []
-    for i, entry in enumerate(table["games"]):
+    for entry in table["games"]:
         name = entry["name"]
         steps = tuple(_step(s, f"{path}: {name}, step {n + 1}")
                       for n, s in enumerate(entry["steps"]))
