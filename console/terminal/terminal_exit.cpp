@@ -184,8 +184,14 @@ termios GameModesFrom(const termios& found) {
 // The terminal of standard output, opened anew: its own open file description, so that
 // O_NONBLOCK does not reach the shell sharing the old one. Standard output where that fails.
 int OpenOutput() {
-  const int out = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (out < 0) return STDOUT_FILENO;
+  constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  int out = open("/proc/self/fd/1", kFlags);
+  if (out < 0) {
+    char name[256];
+    if (ttyname_r(STDOUT_FILENO, name, sizeof name) != 0) return STDOUT_FILENO;
+    out = open(name, kFlags);
+    if (out < 0) return STDOUT_FILENO;
+  }
   struct stat opened {}, standard {};
   if (fstat(out, &opened) != 0 || fstat(STDOUT_FILENO, &standard) != 0 ||
       opened.st_rdev != standard.st_rdev) {

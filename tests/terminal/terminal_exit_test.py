@@ -128,8 +128,8 @@ class Signals(unittest.TestCase):
     """Every signal that ends the process leaves the terminal as it was found."""
 
     def test_signals_that_end_quietly_leave_as_sigterm_does(self):
-        for name in ["SIGTERM", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM", "SIGPROF",
-                     "SIGXCPU", "SIGXFSZ", "SIGPIPE"]:
+        for name in ["SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT", "SIGUSR1", "SIGUSR2", "SIGALRM",
+                     "SIGVTALRM", "SIGPROF", "SIGXCPU", "SIGXFSZ", "SIGPIPE", "SIGRTMIN"]:
             with self.subTest(name), Game() as game:
                 game.started()
                 game.process.send_signal(getattr(signal, name))
