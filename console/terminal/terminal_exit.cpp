@@ -43,9 +43,9 @@ constexpr int kLeaveWaitMs = 100;
 // How long the way out waits for a write in progress on another thread (one that never waits).
 constexpr long kWriterWaitNs = 200'000'000;
 
-// Signals that end the process quietly, as SIGTERM: the handled four, and every other whose
-// default action ends the process without a core (the real-time ones too, below).
-const int kEndSignals[] = {SIGTERM, SIGHUP,   SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM,
+// Signals that end the process quietly, with status 0: every one whose default action ends
+// the process without a core (the real-time ones too, below), and SIGQUIT as SIGINT.
+const int kEndSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
                            SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPIPE, SIGSTKFLT, SIGPWR};
 // Crashes: the terminal is put back, then the signal ends the process as it would have.
 const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
@@ -192,7 +192,8 @@ int OpenOutput() {
     out = open(name, kFlags);
     if (out < 0) return STDOUT_FILENO;
   }
-  struct stat opened {}, standard {};
+  struct stat opened {
+  }, standard{};
   if (fstat(out, &opened) != 0 || fstat(STDOUT_FILENO, &standard) != 0 ||
       opened.st_rdev != standard.st_rdev) {
     close(out);
@@ -210,7 +211,8 @@ bool PrepareTerminal() {
   }
   modes.raw = GameModesFrom(modes.found);
   modes.out = OpenOutput();
-  struct stat error {}, out {};
+  struct stat error {
+  }, out{};
   modes.errorsToTerminal = fstat(STDERR_FILENO, &error) == 0 && fstat(modes.out, &out) == 0 &&
                            S_ISCHR(error.st_mode) && error.st_rdev == out.st_rdev;
   SignalsHeld held;

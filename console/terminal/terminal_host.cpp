@@ -91,8 +91,7 @@ void TerminalHost::Run(std::function<void(Console&)> game) {
       const std::int64_t left = lastInput_ + decoder_.WaitMs() * 1'000'000LL - now;
       timeout = left > 0 ? static_cast<int>((left + 999'999) / 1'000'000) : 0;
     }
-    pollfd waits[] = {
-        {STDIN_FILENO, POLLIN, 0}, {SignalPipe(), POLLIN, 0}, {endFd_, POLLIN, 0}};
+    pollfd waits[] = {{STDIN_FILENO, POLLIN, 0}, {SignalPipe(), POLLIN, 0}, {endFd_, POLLIN, 0}};
     const int ready = poll(waits, 3, timeout);
     if (ready < 0 && errno != EINTR) EndProcess(0);
     if (ready > 0 && waits[1].revents != 0) HandleSignals();
