@@ -44,7 +44,8 @@ constexpr int kLeaveWaitMs = 100;
 constexpr long kWriterWaitNs = 200'000'000;
 
 // Signals that end the process quietly, with status 0: every one whose default action ends
-// the process without a core (the real-time ones too, below), and SIGQUIT as SIGINT.
+// the process and that reports no fault of the program's own (the real-time ones too, below):
+// asked for from outside, or a limit on the CPU or a file reached.
 const int kEndSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
                            SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPIPE, SIGSTKFLT, SIGPWR};
 // Crashes: the terminal is put back, then the signal ends the process as it would have.
