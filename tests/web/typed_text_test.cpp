@@ -55,7 +55,7 @@ TEST(TypedText, TheGameGetsWhatAHardwareKeyboardGives) {
       {"control characters give nothing", std::string("\x01\x1b\0e", 4), {{"e", 101}}},
       // A stray continuation byte, a cut sequence, an overlong slash, a surrogate, past
       // U+10FFFF: each malformed byte dropped, the letters after them kept.
-      {"malformed UTF-8 gives nothing", "\x80w\xe2\x82s\xc0\xafe\xed\xa0\x80n\xf4\x90\x80\x80",
+      {"malformed UTF-8 gives nothing", "\x80w\xe2\x82s\xc0\xaf" "e\xed\xa0\x80n\xf4\x90\x80\x80",
        {{"w", 119}, {"s", 115}, {"e", 101}, {"n", 110}}},
       {"a sequence cut at the end", "w\xf0\x9f", {{"w", 119}}},
   };
