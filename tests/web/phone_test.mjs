@@ -289,8 +289,11 @@ const groups = {
           assert.notEqual(second.cache, first.cache);
 
           // The next visit finds the new worker, which keeps the new build and drops the old.
+          const fetched = server.installRequests.length;
           await phone.page.reload();
           await kept(phone.page, `gravenhold-${second.cache}`);
+          const taken = new Set(server.installRequests.slice(fetched));
+          assert.deepEqual(second.files.filter((file) => !taken.has(`/${file}`)), []);
           assert.deepEqual(await cacheNames(phone.page), [`gravenhold-${second.cache}`]);
           await context.setOffline(true);
           await phone.page.reload();

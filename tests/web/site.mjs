@@ -19,17 +19,19 @@ const TYPES = {
 };
 
 // Serves the files of `root` on 127.0.0.1, as any static host would, on a free port. Every
-// request is recorded: tests check that none comes after the page has loaded. The page's
-// service worker fetches the site once more after the first visit, to keep it; its requests
-// (its own script, and those it makes, which name it as their referrer) are recorded apart.
+// request is recorded: tests check that none comes after the page has loaded. What makes
+// the page installable is recorded apart: after the first visit the service worker fetches
+// the site once more to keep it (its own script, and the requests that name it as their
+// referrer), and the browser fetches the manifest and its icons when it likes.
 export async function serve(root) {
   const requests = [];
-  const workerRequests = [];
+  const installRequests = [];
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const fromWorker = request.headers['service-worker'] === 'script' ||
-        /\/offline_worker\.js$/.test(request.headers.referer ?? '');
-    (fromWorker ? workerRequests : requests).push(path);
+    const forInstalling = request.headers['service-worker'] === 'script' ||
+        /\/offline_worker\.js$/.test(request.headers.referer ?? '') ||
+        /^\/(manifest\.webmanifest|icon-\d+\.png)$/.test(path);
+    (forInstalling ? installRequests : requests).push(path);
     const file = normalize(join(root, path === '/' ? 'index.html' : path));
     let body = null;
     if (file.startsWith(normalize(root))) {
@@ -48,7 +50,7 @@ export async function serve(root) {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const {port} = server.address();
-  return {url: `http://127.0.0.1:${port}/`, requests, workerRequests, close: () => server.close()};
+  return {url: `http://127.0.0.1:${port}/`, requests, installRequests, close: () => server.close()};
 }
 
 // Debian's Chromium, headless, with a fresh profile that is removed on close. `args` and the
