@@ -229,6 +229,14 @@ const groups = {
         // Keys of a hardware keyboard reach the game once, not again through the field.
         ['a hardware Backspace', () => phone.page.keyboard.press('Backspace'), '> QUI'],
         ['a hardware letter', () => phone.page.keyboard.press('t'), '> QUIT'],
+        // A key the page leaves to the browser (here with Alt) that also types its character
+        // into the field, as AltGr keys do: the game has it from the key event alone.
+        ['a hardware key the field also takes', async () => {
+          const key = {key: 'e', code: 'KeyE', windowsVirtualKeyCode: 69, modifiers: 1};
+          await ime.send('Input.dispatchKeyEvent', {type: 'keyDown', text: 'e', ...key});
+          await ime.send('Input.dispatchKeyEvent', {type: 'keyUp', ...key});
+        }, '> QUITE'],
+        ['a hardware Backspace again', () => phone.page.keyboard.press('Backspace'), '> QUIT'],
       ];
       for (const [what, step, echo] of steps) {
         await step();
