@@ -58,7 +58,10 @@ std::vector<WebTypedKey> KeysOfTypedText(std::string_view text) {
       at += c == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
       continue;
     }
-    const char* named = c == '\b' ? "Backspace" : c == '\x7f' ? "Delete" : c == '\t' ? "Tab" : nullptr;
+    const char* named = c == '\b'     ? "Backspace"
+                        : c == '\x7f' ? "Delete"
+                        : c == '\t'   ? "Tab"
+                                      : nullptr;
     if (named != nullptr) {
       keys.push_back({named, named});
       ++at;
