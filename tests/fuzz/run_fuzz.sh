@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs one fuzz target for the tests: replays its seed corpus, or fuzzes from it for a while.
+#
+#   run_fuzz.sh replay PROGRAM SEEDS
+#   run_fuzz.sh fuzz PROGRAM SEEDS WORK SECONDS [DICTIONARY]
+#
+# Fuzzing grows its corpus in WORK/corpus (the seeds in the source tree stay as committed) and
+# leaves an input that fails in WORK/findings, where the output names it.
+set -uo pipefail
+
+mode=$1 program=$2 seeds=$3
+name=$(basename "$program")
+
+if [ "$mode" = replay ]; then
+  inputs=("$seeds"/*)
+  [ -e "${inputs[0]}" ] || { echo "$name: no seeds in $seeds" >&2; exit 1; }
+  # One run per file, so a failing seed is named by libFuzzer's "Running:" line.
+  exec "$program" "${inputs[@]}"
+fi
+
+work=$4 seconds=$5 dictionary=${6:-}
+mkdir -p "$work/corpus" "$work/findings"
+rm -f "$work/findings"/*
+options=(-max_total_time="$seconds" -timeout=90 -print_final_stats=1
+  -artifact_prefix="$work/findings/")
+[ -n "$dictionary" ] && options+=(-dict="$dictionary")
+"$program" "${options[@]}" "$work/corpus" "$seeds"
+status=$?
+if [ $status -ne 0 ]; then
+  for finding in "$work/findings"/*; do
+    [ -e "$finding" ] || continue
+    echo "$name: FAILED on the input $finding"
+    echo "  replay it with: $program $finding"
+  done
+fi
+exit $status
