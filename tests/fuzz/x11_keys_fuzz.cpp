@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -33,19 +34,27 @@ console::Key KeyOfCode(int code) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   console::KeyInput keys;
   console::X11HeldKeys held(keys);
-  std::map<int, long> down;  // presses of each key code not yet released, as the game sees
-  bool paused = false;       // a Pause pressed: presses and releases may be swallowed since
+  // Presses of each key code not yet matched by a release, as the game reads them: auto-
+  // repeats count, since a press swallowed by the pause may leave a repeat as the first.
+  std::map<int, long> pressed;
+  std::map<unsigned, int> down;  // the keycodes held with a key, and its code
+  bool paused = false;           // a Pause pressed: presses and releases may be swallowed since
 
-  // Every code the last event put in the queue.
-  auto drain = [&](bool fresh) {
+  // Every code the last event put in the queue; the releases among them.
+  auto drain = [&] {
+    std::multiset<int> released;
     for (int code = keys.ReadKeyCode(); code != 0; code = keys.ReadKeyCode()) {
-      const int pressed = code > 0 ? code : -code;
-      Check(fuzzing::WindowCouldGive(KeyOfCode(pressed)),
+      const int key = code > 0 ? code : -code;
+      Check(fuzzing::WindowCouldGive(KeyOfCode(key)),
             "a key code the window's tables do not have: " + std::to_string(code));
-      if (code > 0 && fresh) ++down[code];
-      if (code < 0) Check(down[pressed]-- > 0, "a release without its press");
+      if (code > 0) ++pressed[code];
+      if (code < 0) {
+        Check(pressed[key]-- > 0, "a release without its press");
+        released.insert(key);
+      }
     }
     keys.DiscardKeyStrings();
+    return released;
   };
 
   std::size_t at = 0;
@@ -61,22 +70,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (type == 3) {
       held.ReleaseAll();
-      drain(false);
-      if (!paused) {
-        for (const auto& [code, presses] : down) {
-          Check(presses == 0, "a key still held after the window lost the keyboard");
-        }
-      }
+      std::multiset<int> expected;
+      for (const auto& [which, code] : down) expected.insert(code);
+      down.clear();
+      const std::multiset<int> released = drain();
+      Check(paused || released == expected,
+            "the keys held did not get their releases when the window lost the keyboard");
       continue;
     }
     if (type == 2) {
       held.Release(keycode);
-      drain(false);
+      down.erase(keycode & 0xff);
+      drain();
       continue;
     }
     if (held.Down(keycode)) {
       held.Repeat(keycode);
-      drain(false);
+      drain();
       continue;
     }
     const KeyMeaning meaning = console::MeaningOfPress(keysym, state, typed);
@@ -88,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (meaning.kind == KeyMeaning::Kind::kPause) paused = true;
     held.Press(keycode, meaning);
-    drain(true);
+    if (meaning.kind == KeyMeaning::Kind::kKey) down[keycode & 0xff] = meaning.key.code;
+    drain();
   }
   return 0;
 }
