@@ -2,7 +2,7 @@
 # Runs one fuzz target for the tests: replays its seed corpus, or fuzzes from it for a while.
 #
 #   run_fuzz.sh replay PROGRAM SEEDS
-#   run_fuzz.sh fuzz PROGRAM SEEDS WORK SECONDS [DICTIONARY]
+#   run_fuzz.sh fuzz PROGRAM SEEDS WORK SECONDS [LIBFUZZER-OPTION...]
 #
 # Fuzzing grows its corpus in WORK/corpus (the seeds in the source tree stay as committed) and
 # leaves an input that fails in WORK/findings, where the output names it.
@@ -18,16 +18,19 @@ if [ "$mode" = replay ]; then
   exec "$program" "${inputs[@]}"
 fi
 
-work=$4 seconds=$5 dictionary=${6:-}
+work=$4 seconds=$5
+shift 5
 mkdir -p "$work/corpus" "$work/findings"
 rm -f "$work/findings"/*
+# A unit this slow is a hang: the slowest the game takes (a time-out, ten minutes of it on the
+# virtual clock) is well under it.
 options=(-max_total_time="$seconds" -timeout=90 -print_final_stats=1
-  -artifact_prefix="$work/findings/")
-[ -n "$dictionary" ] && options+=(-dict="$dictionary")
+  -artifact_prefix="$work/findings/" "$@")
 "$program" "${options[@]}" "$work/corpus" "$seeds"
 status=$?
 if [ $status -ne 0 ]; then
-  for finding in "$work/findings"/*; do
+  # Slow units are written there too, but only these fail.
+  for finding in "$work/findings"/{crash,leak,timeout,oom}-*; do
     [ -e "$finding" ] || continue
     echo "$name: FAILED on the input $finding"
     echo "  replay it with: $program $finding"
