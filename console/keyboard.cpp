@@ -1,6 +1,8 @@
 // Key strings and codes, and the pause hold.
 #include "keyboard.h"
 
+#include <algorithm>
+
 namespace console {
 
 Key CharacterKey(char typed) {
@@ -15,7 +17,7 @@ Key ModifierKey(Modifier modifier) { return Key{"", 100300 + static_cast<int>(mo
 
 void KeyInput::Press(const Key& key) {
   if (paused_.load(std::memory_order_relaxed)) {
-    swallowedCode_ = key.code;
+    if (key.code != 0) swallowedCodes_.push_back(key.code);
     paused_.store(false, std::memory_order_release);
     Bump();
     return;
@@ -27,8 +29,9 @@ void KeyInput::Press(const Key& key) {
 }
 
 void KeyInput::Release(const Key& key) {
-  if (swallowedCode_ != 0 && key.code == swallowedCode_) {
-    swallowedCode_ = 0;
+  if (const auto swallowed = std::find(swallowedCodes_.begin(), swallowedCodes_.end(), key.code);
+      swallowed != swallowedCodes_.end()) {
+    swallowedCodes_.erase(swallowed);
     return;
   }
   codes_.Push(-key.code);
@@ -40,7 +43,6 @@ void KeyInput::Pause() {
     Press(Key{});  // a second Pause is the press that ends the hold
     return;
   }
-  swallowedCode_ = 0;
   paused_.store(true, std::memory_order_release);
   Bump();
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "key_queues.h"
 
@@ -90,7 +91,9 @@ class KeyInput {
   std::atomic<std::uint64_t> presses_{0};
   std::atomic<std::uint64_t> events_{0};
   std::atomic<bool> paused_{false};
-  int swallowedCode_ = 0;  // writer only: the release to drop after a pause ended
+  // Writer only: the codes of presses that ended a pause, whose releases are dropped too. A
+  // key may still be held when the next pause begins, so there can be more than one.
+  std::vector<int> swallowedCodes_;
 };
 
 }  // namespace console

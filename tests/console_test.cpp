@@ -148,6 +148,21 @@ TEST_F(ConsoleTest, PauseHoldsTheGameUntilAKeyWhichIsSwallowed) {
   EXPECT_NEAR(console.TimerSeconds(0.001), 12 * 3600 + 6.1, 0.011);  // the clock ran on
 }
 
+// Held across the next pause, the key that ended the last one still gives no release.
+TEST_F(ConsoleTest, AKeyThatEndedAPauseGivesNoReleaseAfterTheNextPause) {
+  host.PauseAt(1.0);
+  host.PressAt(2.0, CharacterKey('y'));  // ends the pause, goes nowhere
+  host.PauseAt(3.0);
+  host.ReleaseAt(4.0, CharacterKey('y'));
+  host.TapAt(5.0, CharacterKey('s'));  // ends the second pause
+  host.TapAt(6.0, CharacterKey('t'));
+  std::string key;
+  while ((key = console.ReadKey()).empty()) console.Delay(0.01);
+  EXPECT_EQ(key, "t");
+  console.Delay(0.1);
+  EXPECT_EQ(DrainCodes(), (std::vector<int>{'t', -'t'}));
+}
+
 TEST_F(ConsoleTest, CloseRequestEndsAWait) {
   host.CloseAt(2.0);
   try {

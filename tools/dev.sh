@@ -23,7 +23,9 @@ build_packages=(g++ cmake ninja-build pkg-config libglut-dev libglew-dev libglu1
 test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool faketime x11-utils tmux
   imagemagick python3
   # the desktop and the package: a window manager, and Debian's packaging and checking tools
-  openbox wmctrl dpkg-dev lintian desktop-file-utils appstream)
+  openbox wmctrl dpkg-dev lintian desktop-file-utils appstream
+  # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
+  clang)
 
 # The browser version: Debian's emscripten (its optimiser needs node-acorn), and for its tests
 # Node.js with npm (playwright-core, locked in tests/web) driving Debian's Chromium.
@@ -103,3 +105,10 @@ cmake --build build-tsan -j "$jobs"
 LP_NUM_THREADS=0 TSAN_OPTIONS="halt_on_error=1 atexit_sleep_ms=0 suppressions=$top/tests/tsan.supp" \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
   -R '^(KeyCodeQueue|KeyStringQueue|window|terminal)[.]'
+
+# The fuzz targets (clang's libFuzzer, with AddressSanitizer and UndefinedBehaviorSanitizer):
+# each replays its seed corpus, then fuzzes from it for 30 s. A failing input stays in
+# build-fuzz/fuzz/<target>/findings/, named in the output.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DGRAVENHOLD_FUZZ=ON
+cmake --build build-fuzz -j "$jobs"
+UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-fuzz --output-on-failure -j "$jobs"

@@ -8,8 +8,6 @@ namespace console {
 
 namespace {
 
-constexpr std::size_t kLongestSequence = 40;
-
 // Codes of the progressive keyboard enhancement for keys beyond Unicode's characters.
 namespace extended {
 constexpr int kCapsLock = 57358;

@@ -45,6 +45,8 @@ class TerminalKeyDecoder {
   // The wait once the bytes can only be the terminal's answer to a question ("CSI ?"): no
   // one types those, and an answer may come in pieces over a slow line.
   static constexpr int kAnswerWaitMs = 1000;
+  // The longest sequence kept: a longer one is read to its end and dropped.
+  static constexpr std::size_t kLongestSequence = 40;
 
   // Decodes `bytes`, adding what they mean to `events`. A sequence may be cut anywhere.
   void Feed(std::string_view bytes, std::vector<TerminalEvent>& events);
@@ -57,6 +59,8 @@ class TerminalKeyDecoder {
   void Timeout(std::vector<TerminalEvent>& events);
   // Set once the terminal reports key releases (the keyboard enhancement with event types).
   void SetReleasesReported(bool reported) { releases_ = reported; }
+  // The bytes of the sequence being read that are kept so far.
+  std::size_t BufferedBytes() const { return sequence_.size(); }
 
  private:
   enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunction, kUtf8, kMouse };

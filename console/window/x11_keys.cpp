@@ -85,8 +85,29 @@ KeyMeaning MeaningOfPress(KeySym keysym, unsigned int state, std::string_view ty
   return {};
 }
 
+void X11HeldKeys::Press(unsigned int keycode, const KeyMeaning& meaning) {
+  held_[keycode & 0xff] = {true, meaning.kind, meaning.key};
+  if (meaning.kind == KeyMeaning::Kind::kKey) keys_.Press(meaning.key);
+  if (meaning.kind == KeyMeaning::Kind::kPause) keys_.Pause();
+}
+
+void X11HeldKeys::Repeat(unsigned int keycode) {
+  const Held& held = held_[keycode & 0xff];
+  if (held.down && held.kind == KeyMeaning::Kind::kKey) keys_.Press(held.key);
+}
+
+void X11HeldKeys::Release(unsigned int keycode) {
+  Held& held = held_[keycode & 0xff];
+  if (held.down && held.kind == KeyMeaning::Kind::kKey) keys_.Release(held.key);
+  held = {};
+}
+
+void X11HeldKeys::ReleaseAll() {
+  for (unsigned int keycode = 0; keycode < held_.size(); ++keycode) Release(keycode);
+}
+
 X11Keyboard::X11Keyboard(Display* display, Window window, KeyInput& keys)
-    : display_(display), keys_(keys) {
+    : display_(display), held_(keys) {
   // Held keys then repeat as presses with a single release at the end, like a text field.
   Bool supported = False;
   XkbSetDetectableAutoRepeat(display_, True, &supported);
@@ -135,13 +156,6 @@ Bool X11Keyboard::Capture(Display* display, XEvent* event, _xEvent* wire) {
   return False;
 }
 
-void X11Keyboard::ReleaseHeld() {
-  for (Held& held : held_) {
-    if (held.down && held.kind == KeyMeaning::Kind::kKey) keys_.Release(held.key);
-    held = {};
-  }
-}
-
 X11Keyboard::Requests X11Keyboard::Deliver() {
   // XLookupString may read the connection (the first time, for the keymap), which captures
   // more events: work on the ones taken so far and leave new ones for the next call.
@@ -152,19 +166,16 @@ X11Keyboard::Requests X11Keyboard::Deliver() {
     if (any.type == FocusOut) {
       // Focus moving to a window inside ours leaves the keys with us; anywhere else (another
       // window, a window manager's grab) takes them.
-      if (any.xfocus.detail != NotifyInferior) ReleaseHeld();
+      if (any.xfocus.detail != NotifyInferior) held_.ReleaseAll();
       continue;
     }
     XKeyEvent& event = any.xkey;
-    Held& held = held_[event.keycode & 0xff];
     if (event.type == KeyRelease) {
-      if (held.down && held.kind == KeyMeaning::Kind::kKey) keys_.Release(held.key);
-      held = {};
+      held_.Release(event.keycode);
       continue;
     }
-    if (held.down) {
-      // An auto-repeat: repeat what the first press gave; reserved keys act once per press.
-      if (held.kind == KeyMeaning::Kind::kKey) keys_.Press(held.key);
+    if (held_.Down(event.keycode)) {
+      held_.Repeat(event.keycode);
       continue;
     }
     char typed[8];
@@ -172,14 +183,8 @@ X11Keyboard::Requests X11Keyboard::Deliver() {
     const int length = XLookupString(&event, typed, sizeof typed, &keysym, nullptr);
     const std::string_view text(typed, static_cast<std::size_t>(length > 0 ? length : 0));
     const KeyMeaning meaning = MeaningOfPress(keysym, event.state, text);
-    held = {true, meaning.kind, meaning.key};
+    held_.Press(event.keycode, meaning);
     switch (meaning.kind) {
-      case KeyMeaning::Kind::kKey:
-        keys_.Press(meaning.key);
-        break;
-      case KeyMeaning::Kind::kPause:
-        keys_.Pause();
-        break;
       case KeyMeaning::Kind::kBreak:
         // The window closes at once; whatever came after does not matter.
         requests.close = true;
@@ -187,6 +192,8 @@ X11Keyboard::Requests X11Keyboard::Deliver() {
       case KeyMeaning::Kind::kFullScreen:
         ++requests.fullScreenSteps;
         break;
+      case KeyMeaning::Kind::kKey:    // to the key input, with the press
+      case KeyMeaning::Kind::kPause:  // to its hold, likewise
       case KeyMeaning::Kind::kIgnored:
         break;
     }

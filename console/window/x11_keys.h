@@ -31,6 +31,32 @@ struct KeyMeaning {
 // Caps Lock and Num Lock already applied, and the event's modifier `state`.
 KeyMeaning MeaningOfPress(KeySym keysym, unsigned int state, std::string_view typed);
 
+// The keys held down in the window, by X keycode: a key already down presses again as an
+// auto-repeat of what its first press gave, and its release gives the same, so the game never
+// sees a release without its press nor a key whose meaning changed while held.
+class X11HeldKeys {
+ public:
+  explicit X11HeldKeys(KeyInput& keys) : keys_(keys) {}
+
+  bool Down(unsigned int keycode) const { return held_[keycode & 0xff].down; }
+  // A press of a key not down, meaning `meaning`: keys to the key input, Pause to its hold.
+  void Press(unsigned int keycode, const KeyMeaning& meaning);
+  // A press of a key already down: repeats its key; reserved keys act once per press.
+  void Repeat(unsigned int keycode);
+  void Release(unsigned int keycode);
+  // The window lost the keyboard: the keys held will never send their releases to it.
+  void ReleaseAll();
+
+ private:
+  struct Held {
+    bool down = false;
+    KeyMeaning::Kind kind = KeyMeaning::Kind::kIgnored;
+    Key key;  // what its press gave, so the release gives the same
+  };
+  KeyInput& keys_;
+  std::array<Held, 256> held_{};  // X keycodes are 8 to 255
+};
+
 // Takes every key event, and the window's focus changes, off the display as Xlib reads them,
 // before freeglut can see them.
 //
@@ -65,22 +91,13 @@ class X11Keyboard {
   using WireToEvent = Bool (*)(Display*, XEvent*, _xEvent*);
   static Bool Capture(Display* display, XEvent* event, _xEvent* wire);
 
-  struct Held {
-    bool down = false;
-    KeyMeaning::Kind kind = KeyMeaning::Kind::kIgnored;
-    Key key;  // what its press gave, so the release gives the same
-  };
-
-  void ReleaseHeld();
-
   Display* display_;
-  KeyInput& keys_;
   WireToEvent previousPress_;
   WireToEvent previousRelease_;
   WireToEvent previousFocusIn_;
   WireToEvent previousFocusOut_;
   std::vector<XEvent> captured_;  // read from the connection, not yet delivered
-  std::array<Held, 256> held_{};  // by X keycode
+  X11HeldKeys held_;
 };
 
 }  // namespace console

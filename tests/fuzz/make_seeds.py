@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed corpora (tests/fuzz/<target>/seed-*) in each target's input
+format. Inputs of faults the fuzzers found are kept beside them as fault-* and are not
+written here."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write(target, seeds):
+    folder = os.path.join(HERE, target)
+    os.makedirs(folder, exist_ok=True)
+    for name in os.listdir(folder):
+        if name.startswith("seed-"):
+            os.remove(os.path.join(folder, name))
+    for index, data in enumerate(seeds):
+        with open(os.path.join(folder, f"seed-{index:02d}"), "wb") as out:
+            out.write(data)
+
+
+# The terminal: the sequences the decoder knows, and some it drops whole.
+E = b"\x1b"
+sequences = [
+    b"aZ 7", b"\x7f\x08", b"\r\t\x01", E, E + E, E + b"x", E + b"\r", b"\x03", b"\x1a",
+    E + b"[A" + E + b"[B" + E + b"[C" + E + b"[D" + E + b"[H" + E + b"[F",
+    E + b"OA" + E + b"OB" + E + b"OH" + E + b"OF" + E + b"OM" + E + b"Oj" + E + b"Oy",
+    E + b"[1;5A" + E + b"[1;2H",
+    E + b"[1~" + E + b"[2~" + E + b"[3~" + E + b"[4~" + E + b"[5~" + E + b"[6~",
+    E + b"[7~" + E + b"[8~" + E + b"[2$" + E + b"[3^" + E + b"[5@",
+    E + b"OP" + E + b"OQ" + E + b"OR" + E + b"OS",
+    E + b"[15~" + E + b"[17~" + E + b"[21~" + E + b"[23~" + E + b"[24~" + E + b"[11~",
+    E + b"[[A" + E + b"[[E", E + b"[Z", E + b"[", E + b"O",
+    E + b"[99~" + E + b"[1;5Ex", E + b"[1;5" + E + b"[A", E + b"[12\rq", E + b"[1;",
+    E + b"[" + b"1" * 60 + b"Ab",
+    E + b"[<0;3;4M" + E + b"[>1u", E + b"[M !!", "é€😀".encode(), b"\0a",
+    E + b"[?1u" + E + b"[?2026;2$y" + E + b"[?62;22c",
+    E + b"[97u" + E + b"[97;1:3u" + E + b"[97;5u" + E + b"[65;2u",
+    E + b"[97;;97u" + E + b"[49;1;49u" + E + b"[57399;1:1u" + E + b"[57399;1:3u",
+    E + b"[57441u" + E + b"[57441;2:3u" + E + b"[57362u" + E + b"[57362;5u",
+    E + b"[13;3u" + E + b"[57414u" + E + b"[9u" + E + b"[27u" + E + b"[127u",
+    E + b"[97;5:2u" + E + b"[99;5u" + E + b"[122;5u" + E + b"[57417u" + E + b"[57426;1:3u",
+    E + b"[27;5;97~" + E + b"[27;2;65~",
+    E + b"[1;1:2A" + E + b"[1;1:3A" + E + b"[3;1:3~",
+]
+terminal = []
+for bytes_ in sequences:
+    terminal.append(b"\x00\x00" + bytes_)       # plain terminal, one read
+    terminal.append(b"\x01\x01\x00" + bytes_)   # releases reported, a byte a read
+terminal.append(b"\x00\x02\x02\x04" + b"".join(sequences[:12]))
+write("terminal_keys", terminal)
+
+# The window: press (0), release (2) and focus lost (3) records of real key events.
+def x(kind, keycode, state, keysym, typed=b""):
+    return bytes([kind, keycode]) + struct.pack("<HI", state, keysym) + bytes([len(typed)]) + typed
+
+
+def tap(keycode, state, keysym, typed=b""):
+    return x(0, keycode, state, keysym, typed) + x(2, keycode, state, keysym)
+
+
+FOCUS = x(3, 0, 0, 0)
+write("x11_keys", [
+    tap(38, 0, 0x61, b"a") + tap(38, 1, 0x41, b"A") + tap(38, 2, 0x41, b"A"),
+    x(0, 50, 0, 0xFFE1) + tap(38, 1, 0x41, b"A") + x(2, 50, 1, 0xFFE1),
+    tap(36, 0, 0xFF0D, b"\r") + tap(104, 0, 0xFF8D, b"\r") + tap(22, 0, 0xFF08, b"\b"),
+    tap(23, 0, 0xFF09, b"\t") + tap(23, 1, 0xFE20, b"\t") + tap(9, 0, 0xFF1B, b"\x1b"),
+    tap(111, 0, 0xFF52) + tap(79, 0, 0xFF95) + tap(79, 16, 0xFFB7, b"7") + tap(67, 0, 0xFFBE),
+    tap(127, 0, 0xFF13) + tap(38, 0, 0x61, b"a") + tap(127, 4, 0xFF6B),
+    x(0, 64, 0, 0xFFE9) + tap(36, 8, 0xFF0D, b"\r") + x(2, 64, 8, 0xFFE9),
+    x(0, 37, 0, 0xFFE3) + tap(38, 4, 0x61, b"\x01") + x(2, 37, 4, 0xFFE3),
+    tap(66, 0, 0xFFE5) + tap(38, 2, 0x41, b"A") + tap(108, 0, 0xFE03) + tap(77, 0, 0xFF7F),
+    tap(26, 0, 0xE9, b"\xe9") + tap(65, 0, 0x20, b" ") + tap(133, 0, 0xFFEB),
+    x(0, 38, 0, 0x61, b"a") + x(0, 38, 0, 0x61, b"a") + x(0, 111, 0, 0xFF52) + FOCUS,
+    x(0, 38, 0, 0x61, b"a") + FOCUS + x(2, 38, 0, 0x61),
+])
+
+# The page: keydown records of modifiers, code and key, as browsers send them.
+def w(modifiers, code, key):
+    code, key = code.encode(), key.encode()
+    return bytes([modifiers, len(code)]) + code + bytes([len(key)]) + key
+
+
+write("web_keys", [
+    w(0, "KeyA", "a") + w(0, "KeyA", "A") + w(0, "Digit1", "!") + w(0, "Space", " "),
+    w(0, "ShiftLeft", "Shift") + w(0, "ControlRight", "Control") + w(0, "AltRight", "AltGraph"),
+    w(0, "Enter", "Enter") + w(0, "NumpadEnter", "Enter") + w(2, "Enter", "Enter"),
+    w(0, "Backspace", "Backspace") + w(0, "Tab", "Tab") + w(0, "Escape", "Escape"),
+    w(0, "ArrowUp", "ArrowUp") + w(0, "Numpad7", "Home") + w(0, "Numpad7", "7"),
+    w(1, "F5", "F5") + w(0, "F12", "F12") + w(0, "Pause", "Pause") + w(1, "Pause", "Cancel"),
+    w(1, "KeyL", "l") + w(1, "KeyA", "a") + w(3, "KeyD", "d") + w(4, "KeyC", "c"),
+    w(0, "Quote", "Dead") + w(0, "KeyE", "é") + w(0, "MetaLeft", "Meta") + w(0, "", ""),
+    w(0, "CapsLock", "CapsLock") + w(0, "NumLock", "NumLock") + w(1, "BracketLeft", "["),
+])
+
+# Pictures: the countdown's picture with the times it shows, and numbers it must not choke on.
+def picture(numbers, text):
+    return bytes([len(numbers)]) + b"".join(struct.pack("<d", n) for n in numbers) + text
+
+
+inf, nan = float("inf"), float("nan")
+write("pictures", [
+    picture([9, 59.48], b" ###:##.###"), picture([10, 0], b" ###:##.###"),
+    picture([9, 5.25], b" ###:##.###"), picture([0, 59.9995], b" ###:##.###"),
+    picture([-1, -0.0005], b" ###:##.###"), picture([1440, 0.5], b" ###:##.###"),
+    picture([nan, inf], b" ###:##.###"), picture([-inf, -0.0], b" ###:##.###"),
+    picture([1e308, 5e-324], b"#.# ##"), picture([0.5, -0.5], b".## #"),
+    picture([99.5, 2.675], b"## #.##"), picture([1], b"## # #"),
+])
+
+# The game: a start (0 is the car, 8 the hotel's street), then what the player types.
+write("typed_commands", [
+    b"\x00W\nS\nE\nS\nE\nE\nENTER HOTEL\n",
+    b"\x00read note\n \nexamine note\n \nHELP\n \nI\n \nenter car\n",
+    b"\x08examine demon\n\x1b\nINV\n1\nGO WEST\nwest\nQUIT\n",
+    b"\x02NORTH\nGO  SOUTH \nXYZZY\n\nS\bN\n\b\b\bEND\n",
+    b"\x04" + b"~" * 31 + b"\n",
+    b"\x06H\n\x1bITEMS\n1USE\nEXIT\n",
+])
