@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdarg>
@@ -23,6 +24,7 @@
 #include "desktop_hints.h"
 #include "screen_view.h"
 #include "x11_keys.h"
+#include "x_errors.h"
 
 namespace console {
 
@@ -51,17 +53,13 @@ void OnGlutError(const char* format, va_list arguments) {
   EndProcess(1);
 }
 
-int OnXError(Display* display, XErrorEvent* error) {
-  char text[160];
-  XGetErrorText(display, error->error_code, text, sizeof text);
-  std::fprintf(stderr, "gravenhold: X error: %s (request %d.%d)\n", text, error->request_code,
-               error->minor_code);
-  EndProcess(1);
-}
-
-int OnLostDisplay(Display*) {
-  std::fputs("gravenhold: lost the connection to the X display\n", stderr);
-  EndProcess(1);
+// A rectangle of the window to copy, cut to the buffer a frame is drawn in: the server
+// refuses a copy reaching past it.
+WindowArea Within(WindowArea area, int width, int height) {
+  const int left = std::max(area.x, 0), bottom = std::max(area.y, 0);
+  const int right = std::min(area.x + area.width, width);
+  const int top = std::min(area.y + area.height, height);
+  return {left, bottom, right - left, top - bottom};
 }
 
 }  // namespace
@@ -134,8 +132,7 @@ GlutWindow::GlutWindow(int windowId)
       view_(std::make_unique<ScreenView>()),
       keyboard_(std::make_unique<X11Keyboard>(display_, glXGetCurrentDrawable(), keys_)) {
   open = this;
-  XSetErrorHandler(OnXError);
-  XSetIOErrorHandler(OnLostDisplay);
+  HandleXErrors(display_, EndProcess);
   glutSetWindow(windowId_);
   glutDisplayFunc(OnDisplay);
   glutReshapeFunc(OnReshape);
@@ -188,7 +185,11 @@ bool GlutWindow::Pass() {
   const FrameExchange::Taken taken = frames_.Take(page_);
   ChangedRows sent;
   if (taken.version != 0) sent = view_->Upload(page_, taken.changed);
-  if (redraw_ || (taken.version != 0 && !copySubBuffer_)) {
+  NoteFailedPresent();
+  // Rows are copied only out of a buffer the size the view is drawn for: while a resize is
+  // under way the window may already have another size than the last reshape said.
+  const bool sameSize = viewWidth_ == swappedWidth_ && viewHeight_ == swappedHeight_;
+  if (redraw_ || (taken.version != 0 && (!copySubBuffer_ || !sameSize))) {
     if (resized_) {
       // Mesa's software renderer notices a new window size only at a swap: without this one
       // the redraw would go to a back buffer of the old size. It shows the old frame for
@@ -198,9 +199,8 @@ bool GlutWindow::Pass() {
     }
     view_->DrawAll();
     glutSwapBuffers();
-    swappedWidth_ = glutGet(GLUT_WINDOW_WIDTH);
-    swappedHeight_ = glutGet(GLUT_WINDOW_HEIGHT);
     redraw_ = false;
+    MeasureSwapped();
   } else if (taken.version != 0) {
     // Only the changed rows, drawn afresh and copied to the window: on a software renderer,
     // drawing and sending the whole window would cost more than everything else together.
@@ -210,14 +210,39 @@ bool GlutWindow::Pass() {
     std::array<WindowArea, ChangedRows::kMost> areas{};
     for (int i = 0; i < sent.count; ++i) areas[i] = view_->DrawRows(sent.spans[i]);
     for (int i = 0; i < sent.count; ++i) {
+      areas[i] = Within(areas[i], swappedWidth_, swappedHeight_);
       if (!areas[i].empty()) {
         glXCopySubBufferMESA(display_, glXGetCurrentDrawable(), areas[i].x, areas[i].y,
                              areas[i].width, areas[i].height);
       }
     }
   }
+  NoteFailedPresent();
   if (taken.version != 0) frames_.MarkShown(taken.version);
   return stepping || keyboard_->HasCaptured();
+}
+
+void GlutWindow::NoteFailedPresent() {
+  // The server reports a refused copy or swap a little later, when Xlib next reads from it.
+  // What the window shows may then be anything: the next frame is drawn whole, after a swap
+  // that gives the renderer the window's size as it is now.
+  if (TakePresentFailure()) {
+    redraw_ = true;
+    resized_ = true;
+  }
+}
+
+void GlutWindow::MeasureSwapped() {
+  // The size the renderer found at the swap, as near as the server can say: the window may
+  // have changed since the last reshape, and its news is still on the way.
+  Window root = None;
+  int x = 0, y = 0;
+  unsigned int width = 0, height = 0, border = 0, depth = 0;
+  if (XGetGeometry(display_, glXGetCurrentDrawable(), &root, &x, &y, &width, &height, &border,
+                   &depth)) {
+    swappedWidth_ = static_cast<int>(width);
+    swappedHeight_ = static_cast<int>(height);
+  }
 }
 
 void GlutWindow::WaitForWork() {
@@ -241,6 +266,8 @@ void GlutWindow::OnDisplay() { open->redraw_ = true; }
 
 void GlutWindow::OnReshape(int width, int height) {
   open->view_->Resize(width, height);
+  open->viewWidth_ = width;
+  open->viewHeight_ = height;
   // The first reshape reports the size the window was made with: no swap needed for that.
   open->resized_ = width != open->swappedWidth_ || height != open->swappedHeight_;
   if (open->resized_) open->settleRedrawAt_ = open->SteadyNanoseconds() + kResizeSettleNs;

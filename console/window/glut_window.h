@@ -58,6 +58,8 @@ class GlutWindow final : public Host {
   // One pass of the window's loop: X events, keys, the newest frame; false when it may sleep.
   bool Pass();
   void WaitForWork();
+  void NoteFailedPresent();
+  void MeasureSwapped();
   [[noreturn]] static void Close();
 
   // freeglut's callbacks carry no context: they reach the one window through `open`.
@@ -81,6 +83,8 @@ class GlutWindow final : public Host {
   bool resized_ = false;             // the window changed size since it was last drawn whole
   int swappedWidth_ = kScreenWidth;  // the window's size at the last swap
   int swappedHeight_ = kScreenHeight;
+  int viewWidth_ = kScreenWidth;  // the window's size as the last reshape gave it
+  int viewHeight_ = kScreenHeight;
   std::int64_t settleRedrawAt_ = 0;  // when to draw whole again after a resize; 0: no need
   int fullScreenSteps_ = 0;          // Alt+Enter presses not yet carried out
 };
