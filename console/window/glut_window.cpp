@@ -22,6 +22,7 @@
 #include "console/console.h"
 #include "console/system_clock.h"
 #include "desktop_hints.h"
+#include "full_screen.h"
 #include "screen_view.h"
 #include "x11_keys.h"
 #include "x_errors.h"
@@ -130,7 +131,8 @@ GlutWindow::GlutWindow(int windowId)
       display_(glXGetCurrentDisplay()),
       copySubBuffer_(GLXEW_MESA_copy_sub_buffer),
       view_(std::make_unique<ScreenView>()),
-      keyboard_(std::make_unique<X11Keyboard>(display_, glXGetCurrentDrawable(), keys_)) {
+      keyboard_(std::make_unique<X11Keyboard>(display_, glXGetCurrentDrawable(), keys_)),
+      fullScreen_(std::make_unique<FullScreen>(display_, glXGetCurrentDrawable())) {
   open = this;
   HandleXErrors(display_, EndProcess);
   glutSetWindow(windowId_);
@@ -177,11 +179,12 @@ bool GlutWindow::Pass() {
   // freeglut carries a full-screen change out at the next glutMainLoopEvent, and two toggles
   // before that would count as one: one step per pass.
   fullScreenSteps_ += requests.fullScreenSteps;
-  const bool stepping = fullScreenSteps_ > 0;
-  if (stepping) {
-    glutFullScreenToggle();
+  bool stepping = false;
+  if (fullScreenSteps_ > 0) {
+    stepping = fullScreen_->Toggle() || fullScreenSteps_ > 1;
     --fullScreenSteps_;
   }
+  fullScreen_->Follow();
   const FrameExchange::Taken taken = frames_.Take(page_);
   ChangedRows sent;
   if (taken.version != 0) sent = view_->Upload(page_, taken.changed);

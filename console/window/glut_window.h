@@ -17,6 +17,7 @@ struct _XDisplay;
 namespace console {
 
 class Console;
+class FullScreen;
 class ScreenView;
 class X11Keyboard;
 
@@ -78,6 +79,7 @@ class GlutWindow final : public Host {
   bool copySubBuffer_;
   std::unique_ptr<ScreenView> view_;
   std::unique_ptr<X11Keyboard> keyboard_;
+  std::unique_ptr<FullScreen> fullScreen_;
   Page page_{};                      // the newest frame taken from the game's thread
   bool redraw_ = true;               // the window needs drawing whole (first frame, expose, resize)
   bool resized_ = false;             // the window changed size since it was last drawn whole
