@@ -11,7 +11,7 @@ namespace {
 
 // Xlib's handlers carry no context. Set once before the window's loop starts; main thread only.
 void (*endProgram)(int) = nullptr;  // never returns
-int shmRequest = -1;  // the extensions' major opcodes, -1 where the server has none
+int shmRequest = -1;                // the extensions' major opcodes, -1 where the server has none
 int glxRequest = -1;
 bool presentFailed = false;
 

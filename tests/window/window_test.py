@@ -17,8 +17,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from x_session import (WindowedRun, parse_arguments, placement_in, run,  # noqa: E402
-                       setUpModule, tearDownModule, window_ids)  # noqa: F401
+from x_session import (WindowedRun, parse_arguments, run, setUpModule,  # noqa: E402,F401
+                       tearDownModule, window_ids)
+from x_session import placement_in  # noqa: E402
 
 BIN = None
 
@@ -204,6 +205,14 @@ class EndingTests(unittest.TestCase):
             # build may take seconds to get there. What matters is that it ends, cleanly.
             status, _, err = probe.ended(timeout=20)
             self.assertEqual((status, err), (0, ""))
+
+    def test_lost_display_ends_with_one_line_and_a_failure_status(self):
+        with Probe("pace") as probe:
+            probe.started()
+            run("xdotool", "windowkill", probe.window)  # the server drops the connection
+            status, _, err = probe.ended()
+            self.assertEqual(status, 1)
+            self.assertEqual(err, "gravenhold: lost the connection to the X display\n")
 
     def test_without_a_display_one_line_and_a_failure_status(self):
         for display in [None, ":999"]:
