@@ -191,7 +191,7 @@ bool GlutWindow::Pass() {
   NoteFailedPresent();
   // Rows are copied only out of a buffer the size the view is drawn for: while a resize is
   // under way the window may already have another size than the last reshape said.
-  const bool sameSize = viewWidth_ == swappedWidth_ && viewHeight_ == swappedHeight_;
+  const bool sameSize = viewWidth_ == bufferWidth_ && viewHeight_ == bufferHeight_;
   if (redraw_ || (taken.version != 0 && (!copySubBuffer_ || !sameSize))) {
     if (resized_) {
       // Mesa's software renderer notices a new window size only at a swap: without this one
@@ -202,8 +202,10 @@ bool GlutWindow::Pass() {
     }
     view_->DrawAll();
     glutSwapBuffers();
+    swappedWidth_ = glutGet(GLUT_WINDOW_WIDTH);
+    swappedHeight_ = glutGet(GLUT_WINDOW_HEIGHT);
     redraw_ = false;
-    MeasureSwapped();
+    MeasureBuffer();
   } else if (taken.version != 0) {
     // Only the changed rows, drawn afresh and copied to the window: on a software renderer,
     // drawing and sending the whole window would cost more than everything else together.
@@ -213,7 +215,7 @@ bool GlutWindow::Pass() {
     std::array<WindowArea, ChangedRows::kMost> areas{};
     for (int i = 0; i < sent.count; ++i) areas[i] = view_->DrawRows(sent.spans[i]);
     for (int i = 0; i < sent.count; ++i) {
-      areas[i] = Within(areas[i], swappedWidth_, swappedHeight_);
+      areas[i] = Within(areas[i], bufferWidth_, bufferHeight_);
       if (!areas[i].empty()) {
         glXCopySubBufferMESA(display_, glXGetCurrentDrawable(), areas[i].x, areas[i].y,
                              areas[i].width, areas[i].height);
@@ -235,7 +237,7 @@ void GlutWindow::NoteFailedPresent() {
   }
 }
 
-void GlutWindow::MeasureSwapped() {
+void GlutWindow::MeasureBuffer() {
   // The size the renderer found at the swap, as near as the server can say: the window may
   // have changed since the last reshape, and its news is still on the way.
   Window root = None;
@@ -243,8 +245,8 @@ void GlutWindow::MeasureSwapped() {
   unsigned int width = 0, height = 0, border = 0, depth = 0;
   if (XGetGeometry(display_, glXGetCurrentDrawable(), &root, &x, &y, &width, &height, &border,
                    &depth)) {
-    swappedWidth_ = static_cast<int>(width);
-    swappedHeight_ = static_cast<int>(height);
+    bufferWidth_ = static_cast<int>(width);
+    bufferHeight_ = static_cast<int>(height);
   }
 }
 

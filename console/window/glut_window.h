@@ -60,7 +60,7 @@ class GlutWindow final : public Host {
   bool Pass();
   void WaitForWork();
   void NoteFailedPresent();
-  void MeasureSwapped();
+  void MeasureBuffer();
   [[noreturn]] static void Close();
 
   // freeglut's callbacks carry no context: they reach the one window through `open`.
@@ -87,6 +87,8 @@ class GlutWindow final : public Host {
   int swappedHeight_ = kScreenHeight;
   int viewWidth_ = kScreenWidth;  // the window's size as the last reshape gave it
   int viewHeight_ = kScreenHeight;
+  int bufferWidth_ = kScreenWidth;  // the server's size of the window just after the last swap
+  int bufferHeight_ = kScreenHeight;
   std::int64_t settleRedrawAt_ = 0;  // when to draw whole again after a resize; 0: no need
   int fullScreenSteps_ = 0;          // Alt+Enter presses not yet carried out
 };
