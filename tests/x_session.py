@@ -186,3 +186,20 @@ class WindowedRun:
         except subprocess.TimeoutExpired:
             raise AssertionError(f"the program was still running {timeout} s later")
         return self.process.returncode, time.monotonic() - start, err
+
+
+def resize_storm(window, sizes):
+    """Resizes `window` to each of `sizes` in turn, in one xdotool run. 20 ms apart: time for the
+    program to draw a frame or two between resizes, which is when a picture sized for the
+    previous size can meet a window of the next (resizes much closer together are merged)."""
+    words = []
+    for width, height in sizes:
+        words += ["windowsize", window, str(width), str(height), "sleep", "0.02"]
+    run("xdotool", *words, timeout=120)
+
+
+def placement_in(width, height):
+    """Where the game's picture must stand in a window of that size: the largest whole scale
+    that fits, centred; as decode_screenshot takes it (x, y, scale)."""
+    scale = min(width // 640, height // 480)
+    return (width - 640 * scale) // 2, (height - 480 * scale) // 2, scale

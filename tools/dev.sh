@@ -22,6 +22,8 @@ build_packages=(g++ cmake ninja-build pkg-config libglut-dev libglew-dev libglu1
   libgl-dev libx11-dev)
 test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool faketime x11-utils tmux
   imagemagick python3
+  # xrandr: the window's tests change the screen's size
+  x11-xserver-utils
   # the desktop and the package: a window manager, and Debian's packaging and checking tools
   openbox wmctrl dpkg-dev lintian desktop-file-utils appstream
   # the fuzz targets: clang with its libFuzzer and sanitizer runtimes

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdarg>
@@ -21,8 +22,10 @@
 #include "console/console.h"
 #include "console/system_clock.h"
 #include "desktop_hints.h"
+#include "full_screen.h"
 #include "screen_view.h"
 #include "x11_keys.h"
+#include "x_errors.h"
 
 namespace console {
 
@@ -51,17 +54,13 @@ void OnGlutError(const char* format, va_list arguments) {
   EndProcess(1);
 }
 
-int OnXError(Display* display, XErrorEvent* error) {
-  char text[160];
-  XGetErrorText(display, error->error_code, text, sizeof text);
-  std::fprintf(stderr, "gravenhold: X error: %s (request %d.%d)\n", text, error->request_code,
-               error->minor_code);
-  EndProcess(1);
-}
-
-int OnLostDisplay(Display*) {
-  std::fputs("gravenhold: lost the connection to the X display\n", stderr);
-  EndProcess(1);
+// A rectangle of the window to copy, cut to the buffer a frame is drawn in: the server
+// refuses a copy reaching past it.
+WindowArea Within(WindowArea area, int width, int height) {
+  const int left = std::max(area.x, 0), bottom = std::max(area.y, 0);
+  const int right = std::min(area.x + area.width, width);
+  const int top = std::min(area.y + area.height, height);
+  return {left, bottom, right - left, top - bottom};
 }
 
 }  // namespace
@@ -132,10 +131,10 @@ GlutWindow::GlutWindow(int windowId)
       display_(glXGetCurrentDisplay()),
       copySubBuffer_(GLXEW_MESA_copy_sub_buffer),
       view_(std::make_unique<ScreenView>()),
-      keyboard_(std::make_unique<X11Keyboard>(display_, glXGetCurrentDrawable(), keys_)) {
+      keyboard_(std::make_unique<X11Keyboard>(display_, glXGetCurrentDrawable(), keys_)),
+      fullScreen_(std::make_unique<FullScreen>(display_, glXGetCurrentDrawable())) {
   open = this;
-  XSetErrorHandler(OnXError);
-  XSetIOErrorHandler(OnLostDisplay);
+  HandleXErrors(display_, EndProcess);
   glutSetWindow(windowId_);
   glutDisplayFunc(OnDisplay);
   glutReshapeFunc(OnReshape);
@@ -180,15 +179,20 @@ bool GlutWindow::Pass() {
   // freeglut carries a full-screen change out at the next glutMainLoopEvent, and two toggles
   // before that would count as one: one step per pass.
   fullScreenSteps_ += requests.fullScreenSteps;
-  const bool stepping = fullScreenSteps_ > 0;
-  if (stepping) {
-    glutFullScreenToggle();
+  bool stepping = false;
+  if (fullScreenSteps_ > 0) {
+    stepping = fullScreen_->Toggle() || fullScreenSteps_ > 1;
     --fullScreenSteps_;
   }
+  fullScreen_->Follow();
   const FrameExchange::Taken taken = frames_.Take(page_);
   ChangedRows sent;
   if (taken.version != 0) sent = view_->Upload(page_, taken.changed);
-  if (redraw_ || (taken.version != 0 && !copySubBuffer_)) {
+  NoteFailedPresent();
+  // Rows are copied only out of a buffer the size the view is drawn for: while a resize is
+  // under way the window may already have another size than the last reshape said.
+  const bool sameSize = viewWidth_ == bufferWidth_ && viewHeight_ == bufferHeight_;
+  if (redraw_ || (taken.version != 0 && (!copySubBuffer_ || !sameSize))) {
     if (resized_) {
       // Mesa's software renderer notices a new window size only at a swap: without this one
       // the redraw would go to a back buffer of the old size. It shows the old frame for
@@ -201,6 +205,7 @@ bool GlutWindow::Pass() {
     swappedWidth_ = glutGet(GLUT_WINDOW_WIDTH);
     swappedHeight_ = glutGet(GLUT_WINDOW_HEIGHT);
     redraw_ = false;
+    MeasureBuffer();
   } else if (taken.version != 0) {
     // Only the changed rows, drawn afresh and copied to the window: on a software renderer,
     // drawing and sending the whole window would cost more than everything else together.
@@ -210,14 +215,39 @@ bool GlutWindow::Pass() {
     std::array<WindowArea, ChangedRows::kMost> areas{};
     for (int i = 0; i < sent.count; ++i) areas[i] = view_->DrawRows(sent.spans[i]);
     for (int i = 0; i < sent.count; ++i) {
+      areas[i] = Within(areas[i], bufferWidth_, bufferHeight_);
       if (!areas[i].empty()) {
         glXCopySubBufferMESA(display_, glXGetCurrentDrawable(), areas[i].x, areas[i].y,
                              areas[i].width, areas[i].height);
       }
     }
   }
+  NoteFailedPresent();
   if (taken.version != 0) frames_.MarkShown(taken.version);
   return stepping || keyboard_->HasCaptured();
+}
+
+void GlutWindow::NoteFailedPresent() {
+  // The server reports a refused copy or swap a little later, when Xlib next reads from it.
+  // What the window shows may then be anything: the next frame is drawn whole, after a swap
+  // that gives the renderer the window's size as it is now.
+  if (TakePresentFailure()) {
+    redraw_ = true;
+    resized_ = true;
+  }
+}
+
+void GlutWindow::MeasureBuffer() {
+  // The size the renderer found at the swap, as near as the server can say: the window may
+  // have changed since the last reshape, and its news is still on the way.
+  Window root = None;
+  int x = 0, y = 0;
+  unsigned int width = 0, height = 0, border = 0, depth = 0;
+  if (XGetGeometry(display_, glXGetCurrentDrawable(), &root, &x, &y, &width, &height, &border,
+                   &depth)) {
+    bufferWidth_ = static_cast<int>(width);
+    bufferHeight_ = static_cast<int>(height);
+  }
 }
 
 void GlutWindow::WaitForWork() {
@@ -241,6 +271,8 @@ void GlutWindow::OnDisplay() { open->redraw_ = true; }
 
 void GlutWindow::OnReshape(int width, int height) {
   open->view_->Resize(width, height);
+  open->viewWidth_ = width;
+  open->viewHeight_ = height;
   // The first reshape reports the size the window was made with: no swap needed for that.
   open->resized_ = width != open->swappedWidth_ || height != open->swappedHeight_;
   if (open->resized_) open->settleRedrawAt_ = open->SteadyNanoseconds() + kResizeSettleNs;

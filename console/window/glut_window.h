@@ -17,6 +17,7 @@ struct _XDisplay;
 namespace console {
 
 class Console;
+class FullScreen;
 class ScreenView;
 class X11Keyboard;
 
@@ -58,6 +59,8 @@ class GlutWindow final : public Host {
   // One pass of the window's loop: X events, keys, the newest frame; false when it may sleep.
   bool Pass();
   void WaitForWork();
+  void NoteFailedPresent();
+  void MeasureBuffer();
   [[noreturn]] static void Close();
 
   // freeglut's callbacks carry no context: they reach the one window through `open`.
@@ -76,11 +79,16 @@ class GlutWindow final : public Host {
   bool copySubBuffer_;
   std::unique_ptr<ScreenView> view_;
   std::unique_ptr<X11Keyboard> keyboard_;
+  std::unique_ptr<FullScreen> fullScreen_;
   Page page_{};                      // the newest frame taken from the game's thread
   bool redraw_ = true;               // the window needs drawing whole (first frame, expose, resize)
   bool resized_ = false;             // the window changed size since it was last drawn whole
   int swappedWidth_ = kScreenWidth;  // the window's size at the last swap
   int swappedHeight_ = kScreenHeight;
+  int viewWidth_ = kScreenWidth;  // the window's size as the last reshape gave it
+  int viewHeight_ = kScreenHeight;
+  int bufferWidth_ = kScreenWidth;  // the server's size of the window just after the last swap
+  int bufferHeight_ = kScreenHeight;
   std::int64_t settleRedrawAt_ = 0;  // when to draw whole again after a resize; 0: no need
   int fullScreenSteps_ = 0;          // Alt+Enter presses not yet carried out
 };

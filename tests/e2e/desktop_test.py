@@ -14,16 +14,19 @@ folders in icons/ beside it.
 
 import argparse
 import os
+import random
 import re
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import x_session  # noqa: E402
-from x_session import WindowedRun, parse_arguments, run  # noqa: E402
-from expected_screens import expected  # noqa: E402
+from x_session import (WindowedRun, parse_arguments, placement_in, resize_storm,  # noqa: E402
+                       run)
+from expected_screens import expected, same_screen  # noqa: E402
 
 BIN = None
 ENTRY = None
@@ -220,6 +223,75 @@ class Screen(unittest.TestCase):
                 screen = game.shows_opening(placement=placement)
                 self.assertEqual(screen.colours, {"0,0,0", "170,170,170"})
                 self.assertEqual(screen.outside, {"0,0,0"})
+
+
+def drag_corner(game, moves):
+    """Drags the frame's bottom right corner with the mouse through `moves` (offsets from where
+    it started), as a player would: button down, moves, button up."""
+    x, y, width, height = game.place()
+    # openbox's default theme: the frame's bottom edge, with its corner grips, is 5 pixels high
+    # below the window's inside.
+    corner_x, corner_y = x + width, y + height + 3
+    words = ["mousemove", str(corner_x), str(corner_y), "mousedown", "1"]
+    for dx, dy in moves:
+        words += ["sleep", "0.03", "mousemove", str(corner_x + dx), str(corner_y + dy)]
+    run("xdotool", *words, "sleep", "0.03", "mouseup", "1")
+
+
+class Resizing(unittest.TestCase):
+    """The window resized over and over while the game draws: the game lives on, and once the
+    size settles its picture is crisp and centred."""
+
+    def assertAlive(self, game):
+        if game.process.poll() is not None:
+            self.fail("the game ended: " + game.process.stderr.read())
+
+    def test_storm_of_resizes_while_typing_and_corner_drags(self):
+        rng = random.Random(20)
+        with Game() as game:
+            game.started()
+            game.keys("key space")
+            game.wait_for(lambda s: s.text()[23] == ">")
+            # Letters typed and rubbed out all along, each a frame of its own besides the
+            # countdown's 30 a second.
+            def type_and_rub_out():
+                for _ in range(20):
+                    run("xdotool", "type", "--delay", "30", "north")
+                    run("xdotool", "key", "--delay", "30", *["BackSpace"] * 5)
+            typing = threading.Thread(target=type_and_rub_out)
+            typing.start()
+            resizes = 0
+            try:
+                while typing.is_alive() or resizes < 300:
+                    sizes = [(rng.randint(200, 1500), rng.randint(150, 1100)) for _ in range(60)]
+                    try:
+                        resize_storm(game.window, sizes)
+                    except subprocess.CalledProcessError:
+                        self.assertAlive(game)  # the window's end is the fault to report
+                        raise
+                    resizes += len(sizes)
+            finally:
+                typing.join()
+            self.assertAlive(game)
+            # Not while typing: openbox holds the keyboard while the mouse resizes. From a size
+            # that leaves the corner on the screen.
+            run("xdotool", "windowsize", "--sync", game.window, "800", "600")
+            for _ in range(3):
+                before = game.place()[2:]
+                drag_corner(game, [(rng.randint(-150, 300), rng.randint(-100, 200))
+                                   for _ in range(8)])
+                self.assertNotEqual(game.place()[2:], before, "the drag did not resize")
+            self.assertAlive(game)
+            size = (1400, 1000)
+            run("xdotool", "windowsize", "--sync", game.window, *map(str, size))
+            game.wait_until(lambda: game.place()[2:] == size, "not resized")
+            # The decoder checks that every screen pixel is one scale x scale block.
+            screen = game.wait_for(lambda s: same_screen(s.text(), "location_1"),
+                                   placement=placement_in(*size))
+            self.assertEqual(screen.colours, {"0,0,0", "170,170,170"})
+            self.assertEqual(screen.outside, {"0,0,0"})
+            close_button(game)
+            game.ended_cleanly(self, within=0.5)
 
 
 def main():

@@ -10,6 +10,8 @@ and decode_screenshot.
 """
 
 import os
+import re
+import subprocess
 import sys
 import time
 import unittest
@@ -17,6 +19,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from x_session import (WindowedRun, parse_arguments, run, setUpModule,  # noqa: E402,F401
                        tearDownModule, window_ids)
+from x_session import placement_in  # noqa: E402
 
 BIN = None
 
@@ -203,6 +206,14 @@ class EndingTests(unittest.TestCase):
             status, _, err = probe.ended(timeout=20)
             self.assertEqual((status, err), (0, ""))
 
+    def test_lost_display_ends_with_one_line_and_a_failure_status(self):
+        with Probe("pace") as probe:
+            probe.started()
+            run("xdotool", "windowkill", probe.window)  # the server drops the connection
+            status, _, err = probe.ended()
+            self.assertEqual(status, 1)
+            self.assertEqual(err, "gravenhold: lost the connection to the X display\n")
+
     def test_without_a_display_one_line_and_a_failure_status(self):
         for display in [None, ":999"]:
             env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
@@ -215,9 +226,60 @@ class EndingTests(unittest.TestCase):
                 self.assertIn("display", err)
 
 
+def screen_size():
+    out = run("xwininfo", "-root")
+    return int(re.search(r"Width: (\d+)", out)[1]), int(re.search(r"Height: (\d+)", out)[1])
+
+
+def set_screen_size(width, height):
+    """The screen made that size, as a player's display settings would (RandR). Xvfb's one
+    output keeps its one mode, and xrandr reports that it could not shrink the output with the
+    screen; the screen itself changes size all the same, and that is checked instead."""
+    size = f"{width}x{height}"
+    subprocess.run(["xrandr", "--fb", size], capture_output=True, timeout=10)
+    if screen_size() != (width, height):
+        raise AssertionError(f"the screen did not become {size}")
+
+
+class ResizeTests(unittest.TestCase):
+    """Without a window manager: full screen on a screen whose size has changed since the game
+    started, and while the window covers it."""
+
+    def test_full_screen_covers_the_screen_as_it_is_now(self):
+        start = screen_size()
+        try:
+            with Probe("keys") as probe:
+                probe.started()
+                set_screen_size(1000, 800)
+                probe.keys("key alt+Return")
+                # 1000 x 800 holds the screen once, centred.
+                screen = probe.wait_for(lambda s: s.text()[0] == "PROBE keys",
+                                        placement=(180, 160, 1))
+                self.assertEqual(probe.geometry(), (0, 0, 1000, 800))
+                self.assertEqual(screen.outside, {"0,0,0"})
+                # The screen changes size again while the window covers it: it follows.
+                set_screen_size(*start)
+                self.wait_for_geometry(probe, (0, 0, *start))
+                probe.wait_for(lambda s: s.text()[0] == "PROBE keys",
+                               placement=placement_in(*start))
+                probe.keys("key alt+Return")
+                self.wait_for_geometry(probe, (0, 0, 640, 480))
+                screen = probe.wait_for(lambda s: len(key_log(s)[1]) >= 4)
+                # Alt reached the game, twice; Enter, reserved with Alt, did not.
+                self.assertEqual(key_log(screen), ([], [ALT_L, -ALT_L, ALT_L, -ALT_L]))
+        finally:
+            set_screen_size(*start)
+
+    def wait_for_geometry(self, probe, geometry):
+        deadline = time.monotonic() + 3
+        while probe.geometry() != geometry and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(probe.geometry(), geometry)
+
+
 def main():
     global BIN
-    BIN, argv = parse_arguments([])
+    BIN, argv = parse_arguments(["xrandr", "xwininfo"])
     unittest.main(argv=argv, verbosity=2)
 
 
