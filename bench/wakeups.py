@@ -12,7 +12,8 @@ of wall time, for every thread of the game except the software renderer's raster
 
 Each run measures the game, 1 s after the screen appeared, at the prompt of its first turn
 (the countdown running) and on the help screen (a still screen: the game waits for a key),
-and reads CPU (utime + stime of the same threads) over the same stretch. With several --bin
+and reads CPU (utime + stime of the same threads, and of the whole process with the
+renderer's threads) over the same stretch. With several --bin
 folders the runs of the builds alternate, so that all of them see the same load; every
 figure is the median over the runs. The window runs in a private Xvfb, driven by xdotool
 (needs xvfb, xdotool, imagemagick and tools/decode_screenshot from the build); the terminal
@@ -56,14 +57,24 @@ def threads(pid):
     return found
 
 
+def process_cpu(pid):
+    """utime + stime of the whole process so far, the renderer's threads included."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
 def measure(pid, seconds, wait):
-    """Wake-ups a second per thread (main thread first), their sum, and CPU per 10 s, over
-    `seconds`; `wait(seconds)` keeps the program's output drained meanwhile."""
+    """Wake-ups a second per thread (main thread first), their sum, and CPU per 10 s (of
+    those threads, and of the whole process) over `seconds`; `wait(seconds)` keeps the
+    program's output drained meanwhile."""
+    whole = process_cpu(pid)
     before = threads(pid)
     start = time.monotonic()
     wait(seconds)
     elapsed = time.monotonic() - start
     after = threads(pid)
+    whole = process_cpu(pid) - whole
     rates, names, cpu = [], [], 0.0
     for task in sorted(after, key=lambda t: (t != str(pid), int(t))):
         if task not in before:
@@ -71,7 +82,8 @@ def measure(pid, seconds, wait):
         rates.append((after[task][1] - before[task][1]) / elapsed)
         names.append(after[task][0])
         cpu += after[task][2] - before[task][2]
-    return {"threads": rates, "names": names, "total": sum(rates), "cpu": cpu * 10 / elapsed}
+    return {"threads": rates, "names": names, "total": sum(rates), "cpu": cpu * 10 / elapsed,
+            "process_cpu": whole * 10 / elapsed}
 
 
 def terminal_run_once(bin_dir, seconds):
@@ -176,9 +188,10 @@ def main():
                     f"{med(lambda m: m['threads'][index] if index < len(m['threads']) else 0, b):>16.1f}"
                     for b in shown)
                 print(line)
-            line = f"{host + ' CPU per 10 s, ' + label:<44}"
-            line += "".join(f"{med(lambda m: m['cpu'], b):>15.3f}s" for b in shown)
-            print(line)
+            for key, what in [("cpu", "these threads"), ("process_cpu", "whole process")]:
+                line = f"{host + ' CPU per 10 s, ' + label + ', ' + what:<44}"
+                line += "".join(f"{med(lambda m: m[key], b):>15.3f}s" for b in shown)
+                print(line)
     if args.json:
         with open(args.json, "w") as f:
             json.dump(results, f, indent=1)
