@@ -122,6 +122,8 @@ BENCHMARK(CountdownPrint);
 // and handed to the host.
 void EditorPass(benchmark::State& state) {
   console::HeadlessHost host;
+  // A fast pass makes many iterations, each a pass's worth of virtual time: years of it.
+  host.SetHorizon(1e9);
   console::Console screen(host);
   screen.InitScreen(12);
   for (int row = 1; row < kPromptRow; ++row) {

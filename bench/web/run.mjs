@@ -191,7 +191,7 @@ async function measureGame(browser, url, random) {
   }
   // A pass draws each run of rows it changed apart: the countdown's drawing counts it.
   const typing = draws.filter((d) => d[0] >= keys[0] && d[0] <= keys[keys.length - 1] &&
-                                     d[1] <= COUNTDOWN_Y && d[2] > COUNTDOWN_Y);
+                                     d[1] < COUNTDOWN_Y + 16 && d[2] > COUNTDOWN_Y);
   const passes = (typing.length - 1) / ((typing[typing.length - 1][0] - typing[0][0]) / 1000);
 
   await page.keyboard.type('help');
