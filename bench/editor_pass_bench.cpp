@@ -28,12 +28,17 @@
 namespace {
 
 using console::Page;
-using console::RowSpan;
 using console::Screen;
+using console::TextRows;
 
 constexpr int kPromptRow = 24;  // where the first location's prompt stands
-// The pixel rows one pass changes: from the countdown on row 2 to the echo on the prompt row.
-constexpr RowSpan kPassRows{16, kPromptRow * 16};
+// The text rows one pass changes: the countdown on row 2 and the echo on the prompt row.
+constexpr TextRows PassRows() {
+  TextRows rows;
+  rows.Add(2 - 1);
+  rows.Add(kPromptRow - 1);
+  return rows;
+}
 
 // A turn screen's worth of text, the prompt on row 24, saved in page 1 as the editor does.
 void FillTurnScreen(Screen& screen) {
@@ -47,10 +52,18 @@ void FillTurnScreen(Screen& screen) {
   screen.TakeChanged();
 }
 
+// The saved page put back after a pass that drew the countdown and the echo, as the editor
+// does at the start of every pass.
 void CopyPageBack(benchmark::State& state) {
   Screen screen;
   FillTurnScreen(screen);
   for (auto _ : state) {
+    state.PauseTiming();
+    screen.MoveCursor(2, 32);
+    screen.Print(" 9:58.123", true, false);
+    screen.MoveCursor(kPromptRow, 3);
+    screen.Print("N", true);
+    state.ResumeTiming();
     screen.CopyPage(1, 0);
     benchmark::DoNotOptimize(screen.Visible().data());
     benchmark::ClobberMemory();
@@ -109,6 +122,8 @@ BENCHMARK(CountdownPrint);
 // and handed to the host.
 void EditorPass(benchmark::State& state) {
   console::HeadlessHost host;
+  // A fast pass makes many iterations, each a pass's worth of virtual time: years of it.
+  host.SetHorizon(1e9);
   console::Console screen(host);
   screen.InitScreen(12);
   for (int row = 1; row < kPromptRow; ++row) {
@@ -139,7 +154,7 @@ void FrameHandOver(benchmark::State& state) {
   auto into = std::make_unique<Page>();
   page->fill(7);
   for (auto _ : state) {
-    exchange.Publish(*page, kPassRows, false);
+    exchange.Publish(*page, PassRows(), false);
     benchmark::DoNotOptimize(exchange.Take(*into));
   }
 }
@@ -183,7 +198,7 @@ void PageToTexture(benchmark::State& state) {
     other.Clear();
   }
   console::ScreenView view;
-  const RowSpan rows = state.range(0) == 0 ? kPassRows : RowSpan{0, console::kScreenHeight};
+  const TextRows rows = state.range(0) == 0 ? PassRows() : TextRows::All();
   bool flip = false;
   for (auto _ : state) {
     benchmark::DoNotOptimize(view.Upload((flip ? other : one).Visible(), rows));

@@ -168,29 +168,27 @@ void Console::PresentPending() {
 
 void Console::Publish(bool waitUntilShown) {
   changedSince_ = -1;
-  RowSpan changed = screen_.TakeChanged();
+  const TextRows written = screen_.TakeChanged();
   const Page& page = screen_.Visible();
+  TextRows changed;
   if (!shownOnce_) {
-    changed = {0, kScreenHeight};
+    changed = TextRows::All();
+    shown_ = page;
     shownOnce_ = true;
   } else {
-    // Narrow the span to the rows whose pixels really differ from the last frame.
-    auto rowDiffers = [&](int y) {
-      const std::size_t offset = static_cast<std::size_t>(y) * kScreenWidth;
-      return std::memcmp(page.data() + offset, shown_.data() + offset, kScreenWidth) != 0;
-    };
-    while (!changed.empty() && !rowDiffers(changed.first)) ++changed.first;
-    while (!changed.empty() && !rowDiffers(changed.last - 1)) --changed.last;
+    // Only the rows written since the last frame can differ from it; of those, only the
+    // ones whose pixels really differ are shown (the echo printed again as it was is not).
+    constexpr std::size_t kRowBytes = static_cast<std::size_t>(kCellHeight) * kScreenWidth;
+    for (int row = 0; row < kRows; ++row) {
+      if (!written.Has(row)) continue;
+      const std::size_t offset = static_cast<std::size_t>(row) * kRowBytes;
+      if (std::memcmp(page.data() + offset, shown_.data() + offset, kRowBytes) == 0) continue;
+      std::memcpy(shown_.data() + offset, page.data() + offset, kRowBytes);
+      changed.Add(row);
+    }
   }
-  if (!changed.empty()) {
-    const std::size_t offset = static_cast<std::size_t>(changed.first) * kScreenWidth;
-    const std::size_t bytes = static_cast<std::size_t>(changed.last - changed.first) * kScreenWidth;
-    std::memcpy(shown_.data() + offset, page.data() + offset, bytes);
-  } else {
-    changed = {};
-    // Automatic presentation has nothing new to show; an explicit presentation still counts.
-    if (autoPresent_) return;
-  }
+  // Automatic presentation has nothing new to show; an explicit presentation still counts.
+  if (changed.empty() && autoPresent_) return;
   host_.ShowFrame(page, changed, waitUntilShown);
 }
 

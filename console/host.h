@@ -24,7 +24,13 @@ class Host {
   // The console advances it by the steady clock, so a clock change during play
   // neither shortens nor stretches the game.
   virtual double LocalSecondsAtStart() = 0;
-  // Sleeps for about the given time. Never busy-waits.
+  // Sleeps at least the given time, as SteadyNanoseconds counts it, in one wait: no steps,
+  // no polling, no busy-waiting, and no return before the time is up. The console paces the
+  // game with one such sleep a pass, to the pass's due time, so the wait must be as precise
+  // as the host's clock allows (well under a millisecond late on a desktop). A host that
+  // must see a close request (or Ctrl+Break, or the end of the page) during the wait makes
+  // the wait one that the request interrupts, and ends the program from there; a host whose
+  // other thread ends the whole process needs nothing more than a plain sleep.
   virtual void Sleep(std::int64_t nanoseconds) = 0;
 
   // Where key presses arrive. The host is the only writer of its queues.
@@ -32,10 +38,12 @@ class Host {
   // Blocks until the key input's event count differs from `seenEvents`.
   virtual void WaitForKeyEvent(std::uint64_t seenEvents) = 0;
 
-  // Shows `page`. `changed` is the span of pixel rows that differ from the previous frame
-  // handed over (all rows for the first). When `waitUntilShown` is set, returns only once
-  // the frame is on the screen. The host may keep only the newest frame.
-  virtual void ShowFrame(const Page& page, RowSpan changed, bool waitUntilShown) = 0;
+  // Shows `page`. `changed` is the set of text rows whose pixels differ from the previous
+  // frame handed over (all rows for the first); every other row is exactly as it was, so a
+  // host needs to convert and send only these (`changed.Bounds()` is the one span that
+  // covers them all). When `waitUntilShown` is set, returns only once the frame is on the
+  // screen. The host may keep only the newest frame.
+  virtual void ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) = 0;
 
   // Ends the program with the given status. The window host closes the window and leaves
   // the process at once; the headless host unwinds the game with ProgramEnded.

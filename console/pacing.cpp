@@ -1,12 +1,11 @@
 // Loop pacing.
 #include "pacing.h"
 
-#include <algorithm>
+#include <cmath>
 
 namespace console {
 
 namespace {
-constexpr std::int64_t kMaxStep = 9'000'000;
 constexpr double kLateRestart = 32'000'000;
 }  // namespace
 
@@ -25,8 +24,8 @@ void Pacer::Limit(int passesPerSecond) {
     return;
   }
   while (static_cast<double>(now) < due) {
-    const auto left = static_cast<std::int64_t>(due - static_cast<double>(now)) + 1;
-    sleep_(std::min(left, kMaxStep));
+    // Rounded up: a sleep that ends a fraction of a nanosecond short would take another.
+    sleep_(static_cast<std::int64_t>(std::ceil(due - static_cast<double>(now))));
     now = now_();
   }
   scheduled_ = due;

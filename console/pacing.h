@@ -10,14 +10,16 @@ namespace console {
 class Pacer {
  public:
   using Now = std::function<std::int64_t()>;        // steady nanoseconds
-  using Sleep = std::function<void(std::int64_t)>;  // sleep about this long
+  using Sleep = std::function<void(std::int64_t)>;  // sleep at least this long, in one wait
 
   Pacer(Now now, Sleep sleep) : now_(std::move(now)), sleep_(std::move(sleep)) {}
 
-  // The first call only records the time. A later call sleeps, in steps of at most 9 ms,
-  // until one interval has passed since the last scheduled time, then moves the schedule one
-  // interval on. A call more than 32 ms after its due time restarts the schedule from now,
-  // so a stall is not followed by a burst of catch-up passes.
+  // The first call only records the time. A later call sleeps until one interval has passed
+  // since the last scheduled time, then moves the schedule one interval on. A call more than
+  // 32 ms after its due time restarts the schedule from now, so a stall is not followed by a
+  // burst of catch-up passes. The wait is one sleep to the due time, so a loop with nothing
+  // else to wait for wakes once a pass; only a sleep that came back early is followed by
+  // another, for what is left.
   void Limit(int passesPerSecond);
 
  private:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 namespace console {
@@ -48,6 +49,44 @@ struct RowSpan {
   int first = 0;
   int last = 0;
   bool empty() const { return first >= last; }
+};
+
+// A set of the screen's text rows (0 to 29 here, from the top): the rows a frame changed.
+// A pass at the prompt changes the countdown's row and perhaps the echo's, far apart; as a
+// set, the rows between them are neither compared, converted nor sent.
+class TextRows {
+ public:
+  static constexpr TextRows All() { return TextRows((1U << kRows) - 1); }
+  constexpr TextRows() = default;
+
+  constexpr void Add(int row) { bits_ |= 1U << row; }
+  constexpr bool Has(int row) const { return ((bits_ >> row) & 1U) != 0; }
+  constexpr bool empty() const { return bits_ == 0; }
+  constexpr TextRows& operator|=(TextRows other) {
+    bits_ |= other.bits_;
+    return *this;
+  }
+  friend bool operator==(TextRows, TextRows) = default;
+
+  // The pixel rows from the first row of the set to the end of its last (empty if none).
+  constexpr RowSpan Bounds() const {
+    if (bits_ == 0) return {};
+    return {std::countr_zero(bits_) * kCellHeight, (32 - std::countl_zero(bits_)) * kCellHeight};
+  }
+  // Calls `each(RowSpan)` with the pixel rows of every run of adjacent rows, top to bottom.
+  template <typename Each>
+  void ForEachSpan(Each each) const {
+    for (std::uint32_t left = bits_; left != 0;) {
+      const int top = std::countr_zero(left);
+      const int run = std::countr_one(left >> top);
+      each(RowSpan{top * kCellHeight, (top + run) * kCellHeight});
+      left &= ~0U << (top + run);  // top + run <= 30: the shift stays in range
+    }
+  }
+
+ private:
+  constexpr explicit TextRows(std::uint32_t bits) : bits_(bits) {}
+  std::uint32_t bits_ = 0;  // bit r: text row r
 };
 
 }  // namespace console

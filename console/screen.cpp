@@ -19,7 +19,7 @@ void Screen::Reset() {
   row_ = 1;
   column_ = 1;
   wrapPending_ = false;
-  MarkChanged(0, kScreenHeight);
+  TouchAll();
 }
 
 void Screen::SetColor(int foreground, int background) {
@@ -29,7 +29,7 @@ void Screen::SetColor(int foreground, int background) {
 
 void Screen::Clear() {
   pages_[0]->fill(background_);
-  MarkChanged(0, kScreenHeight);
+  TouchAll();
   row_ = 1;
   column_ = 1;
   wrapPending_ = false;
@@ -76,19 +76,26 @@ void Screen::CopyPage(int source, int destination) {
   if (source < 0 || source > 1 || destination < 0 || destination > 1) return;
   if (source == destination) return;
   const Page& from = PageFor(source);
-  PageFor(destination) = from;
-  if (destination == 0) MarkChanged(0, kScreenHeight);
+  Page& to = PageFor(destination);
+  const std::size_t rowBytes = static_cast<std::size_t>(kCellHeight) * kScreenWidth;
+  for (int row = 0; row < kRows; ++row) {
+    std::uint64_t& stamp = stamps_[destination][row];
+    if (stamp == stamps_[source][row]) continue;
+    stamp = stamps_[source][row];
+    std::memcpy(to.data() + row * rowBytes, from.data() + row * rowBytes, rowBytes);
+    if (destination == 0) changed_.Add(row);
+  }
 }
 
 void Screen::ClearRow(int row) {
   if (row < 1 || row > kRows) return;
   const int top = (row - 1) * kCellHeight;
   std::fill_n(pages_[0]->begin() + top * kScreenWidth, kCellHeight * kScreenWidth, background_);
-  MarkChanged(top, top + kCellHeight);
+  Touch(row - 1);
 }
 
-RowSpan Screen::TakeChanged() {
-  const RowSpan taken = changed_;
+TextRows Screen::TakeChanged() {
+  const TextRows taken = changed_;
   changed_ = {};
   return taken;
 }
@@ -103,7 +110,7 @@ void Screen::PutCharacter(char c) {
       cell[x] = (bits & (0x80 >> x)) ? foreground_ : background_;
     }
   }
-  MarkChanged(top, top + kCellHeight);
+  Touch(row_ - 1);
 }
 
 void Screen::LineEnd() {
@@ -118,23 +125,27 @@ void Screen::LineEnd() {
   const std::size_t rowBytes = static_cast<std::size_t>(kCellHeight) * kScreenWidth;
   std::memmove(pixels, pixels + rowBytes, rowBytes * (kScrollRows - 1));
   std::fill_n(pixels + rowBytes * (kScrollRows - 1), rowBytes, background_);
-  MarkChanged(0, kScrollRows * kCellHeight);
+  Stamps& stamps = stamps_[0];
+  std::copy(stamps.begin() + 1, stamps.begin() + kScrollRows, stamps.begin());
+  for (int row = 0; row < kScrollRows - 1; ++row) changed_.Add(row);
+  Touch(kScrollRows - 1);
   row_ = kScrollRows;
 }
 
-void Screen::MarkChanged(int firstPixelRow, int lastPixelRow) {
-  if (changed_.empty()) {
-    changed_ = {firstPixelRow, lastPixelRow};
-  } else {
-    changed_.first = std::min(changed_.first, firstPixelRow);
-    changed_.last = std::max(changed_.last, lastPixelRow);
-  }
+void Screen::Touch(int row) {
+  stamps_[0][row] = ++nextStamp_;
+  changed_.Add(row);
+}
+
+void Screen::TouchAll() {
+  for (int row = 0; row < kRows; ++row) Touch(row);
 }
 
 Page& Screen::PageFor(int number) {
   if (!pages_[number]) {
     pages_[number] = std::make_unique<Page>();
     pages_[number]->fill(0);
+    for (std::uint64_t& stamp : stamps_[number]) stamp = ++nextStamp_;
   }
   return *pages_[number];
 }

@@ -1,6 +1,8 @@
 // The text screen as a value: two pixel pages, the cursor, the colours and the wrap rule.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -35,23 +37,34 @@ class Screen {
   void ClearRow(int row);
 
   const Page& Visible() const { return *pages_[0]; }
-  // Pixel rows of page 0 written since the last call. Conservative: a row may be listed
-  // although its pixels came out the same.
-  RowSpan TakeChanged();
+  // The text rows of page 0 that printing, clearing, scrolling or a page copy wrote since the
+  // last call. Conservative: a row may be listed although its pixels came out the same (a
+  // text printed again over itself), but a row not listed is as it was.
+  TextRows TakeChanged();
 
  private:
+  // Each text row of each page carries a stamp, new whenever the row is written and carried
+  // along when it is copied or scrolled: two rows with the same stamp hold the same pixels.
+  // A page copy copies, and lists as changed, only the rows whose stamps differ; at the
+  // prompt, where every pass puts the saved page back, that is the row or two the pass before
+  // drew on, not the whole page.
+  using Stamps = std::array<std::uint64_t, kRows>;
+
   void PutCharacter(char c);
   void LineEnd();
-  void MarkChanged(int firstPixelRow, int lastPixelRow);
+  void Touch(int row);  // text row 0-29 of page 0 written
+  void TouchAll();
   Page& PageFor(int number);
 
   std::unique_ptr<Page> pages_[2];
+  Stamps stamps_[2]{};
+  std::uint64_t nextStamp_ = 0;
   int row_ = 1;
   int column_ = 1;
   bool wrapPending_ = false;
   std::uint8_t foreground_ = 7;
   std::uint8_t background_ = 0;
-  RowSpan changed_;
+  TextRows changed_;
 };
 
 }  // namespace console

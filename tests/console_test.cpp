@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,109 @@ TEST_F(ConsoleTest, CloseRequestEndsAWait) {
     EXPECT_EQ(end.status, 0);
   }
   EXPECT_DOUBLE_EQ(host.Now(), 2.0);
+}
+
+TEST_F(ConsoleTest, PacedLoopSleepsOnceAPassAndKeepsThirtyASecond) {
+  console.LimitRate(30);
+  const double start = host.Now();
+  const int sleeps = host.SleepsAsked();
+  for (int pass = 0; pass < 300; ++pass) console.LimitRate(30);
+  EXPECT_EQ(host.SleepsAsked() - sleeps, 300);
+  EXPECT_NEAR(host.Now() - start, 10.0, 1e-6);
+}
+
+TEST_F(ConsoleTest, CloseDuringAPacingWaitEndsTheGameAtOnce) {
+  host.CloseAt(1.01);
+  try {
+    for (;;) console.LimitRate(30);
+  } catch (const ProgramEnded& end) {
+    EXPECT_TRUE(end.closed);
+  }
+  EXPECT_DOUBLE_EQ(host.Now(), 1.01);
+}
+
+// The editor's pass at a turn's prompt: the saved page put back, the echo, the countdown.
+class PromptPassTest : public ConsoleTest {
+ protected:
+  PromptPassTest() {
+    for (int row = 1; row < 24; ++row) console.PrintText("Row " + std::to_string(row), true);
+    console.PrintText("> ", false);
+    console.CopyPage(0, 1);
+  }
+  void Pass(const std::string& typed, int tenths) {
+    console.LimitRate(30);
+    console.CopyPage(1, 0);
+    console.MoveCursor(24, 3);
+    console.PrintText(typed, true);
+    console.MoveCursor(2, 32);
+    console.PrintFormatted(" ###:##.###", {9, 59.9 - tenths / 10.0});
+  }
+};
+
+TEST_F(PromptPassTest, EachPassSleepsOnceAndShowsOnlyTheRowsItChanged) {
+  TextRows countdown, countdownAndEcho;
+  countdown.Add(2 - 1);
+  countdownAndEcho.Add(2 - 1);
+  countdownAndEcho.Add(24 - 1);
+  Pass("", 0);
+  Pass("", 1);
+  const int sleeps = host.SleepsAsked();
+  const int frames = host.FramesShown();
+  const std::vector<std::string> typed = {"", "", "G", "G", "GO", "GO", "G", ""};
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    Pass(typed[i], static_cast<int>(i) + 2);
+    // The frame goes out at the next pass's wait.
+    if (i == 0) continue;
+    const bool echoChanged = typed[i - 1] != (i >= 2 ? typed[i - 2] : "");
+    EXPECT_EQ(host.RowsShown().back(), echoChanged ? countdownAndEcho : countdown) << i;
+  }
+  console.LimitRate(30);
+  EXPECT_EQ(host.SleepsAsked() - sleeps, static_cast<int>(typed.size()) + 1);
+  EXPECT_EQ(host.FramesShown() - frames, static_cast<int>(typed.size()) + 1);
+  EXPECT_EQ(ShownRow(24), ">");
+  EXPECT_EQ(ShownRow(2), "Row 2                             9:59.000");
+  EXPECT_EQ(ShownRow(23), "Row 23");
+}
+
+// Frames built up from their changed rows alone must come out as the whole screen would:
+// each case run once with a frame after every step, once shown only at the end.
+TEST(ChangedRows, FramesOfChangedRowsAddUpToTheWholeScreen) {
+  using Step = std::function<void(Console&)>;
+  auto lines = [](int count, const std::string& word) {
+    return [=](Console& c) {
+      for (int i = 1; i <= count; ++i) c.PrintText(word + " " + std::to_string(i), true);
+    };
+  };
+  const std::vector<std::pair<const char*, std::vector<Step>>> cases = {
+      {"scrolling", {lines(20, "a"), lines(20, "b"), lines(3, "c")}},
+      {"saved page put back after a scroll",
+       {lines(10, "a"), [](Console& c) { c.CopyPage(0, 1); }, lines(40, "b"),
+        [](Console& c) { c.CopyPage(1, 0); }, lines(2, "c")}},
+      {"page saved after a scroll, put back over a cleared screen",
+       {lines(35, "a"), [](Console& c) { c.CopyPage(0, 1); }, [](Console& c) { c.ClearScreen(); },
+        lines(3, "b"), [](Console& c) { c.CopyPage(1, 0); }}},
+      {"the empty page 1 copied over a written screen",
+       {lines(5, "a"), [](Console& c) { c.CopyPage(1, 0); }, lines(1, "b")}},
+      {"colours, clearing and row 30",
+       {lines(3, "a"), [](Console& c) { c.SetColor(14, 1); }, [](Console& c) { c.ClearScreen(); },
+        [](Console& c) { c.MoveCursor(30, 70); }, [](Console& c) { c.PrintText("bottom", false); },
+        lines(2, "b")}},
+  };
+  for (const auto& [name, steps] : cases) {
+    HeadlessHost live, whole;
+    Console liveConsole(live), wholeConsole(whole);
+    liveConsole.InitScreen(12);
+    wholeConsole.InitScreen(12);
+    for (const Step& step : steps) {
+      step(liveConsole);
+      liveConsole.Delay(0.05);
+      step(wholeConsole);
+    }
+    liveConsole.PresentScreen();
+    wholeConsole.PresentScreen();
+    EXPECT_EQ(DecodeText(live.LastFrame()), DecodeText(whole.LastFrame())) << name;
+    EXPECT_TRUE(live.LastFrame() == whole.LastFrame()) << name;
+  }
 }
 
 }  // namespace

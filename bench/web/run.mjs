@@ -14,7 +14,9 @@
 //     and on a still screen (help);
 //   - key-to-screen latency p50 / p99: a key's keydown to the first display frame after the
 //     canvas drawing that shows its echo;
-//   - passes a second while typing (the game draws its countdown once a pass).
+//   - passes a second while typing (the game draws its countdown once a pass);
+//   - timer callbacks a second at the prompt: every setTimeout and setInterval callback the
+//     page runs (the game wakes through one a pass), the bare page's beside them.
 // The page is watched by a script the benchmark adds before the page's own (it wraps the
 // canvas's putImageData); the shipped page has no switch for it. Takes about five minutes.
 import {readFileSync, readdirSync, writeFileSync} from 'node:fs';
@@ -39,6 +41,7 @@ const JSON_FILE = option('json', null);
 const TICK = Number(execFileSync('getconf', ['CLK_TCK']).toString());
 // The first turn's prompt row (24) in pixel rows: a drawing that covers it shows the echo.
 const ECHO_Y = 23 * 16;
+const COUNTDOWN_Y = 1 * 16;  // row 2, where the countdown is drawn once a pass
 const SETTLE_MS = 1000;
 const STARTS = 3;  // start-ups of each page a run
 
@@ -69,6 +72,25 @@ function watch() {
     return put.call(this, image, x, y, ...rest);
   };
   window.addEventListener('keydown', () => window.benchKeys.push(performance.now()), true);
+  // Every timer callback, counted as it runs.
+  window.benchTimers = 0;
+  for (const name of ['setTimeout', 'setInterval']) {
+    const set = window[name];
+    window[name] = function(callback, ...rest) {
+      if (typeof callback !== 'function') return set.call(this, callback, ...rest);
+      return set.call(this, function(...values) {
+        ++window.benchTimers;
+        return callback.apply(this, values);
+      }, ...rest);
+    };
+  }
+}
+
+// CPU seconds of the browser and timer callbacks of the page over `seconds`.
+async function cpuAndTimersOver(page, profile, seconds) {
+  const timers = await page.evaluate(() => window.benchTimers);
+  const cpu = await cpuOver(profile, seconds);
+  return {cpu, timers: (await page.evaluate(() => window.benchTimers) - timers) / seconds};
 }
 
 // CPU seconds so far of the browser and all its processes (renderer, GPU, utility).
@@ -137,9 +159,9 @@ async function measureBare(browser, url) {
   const page = await openPage(browser, url);
   await sleep(SETTLE_MS);
   await page.evaluate(() => { window.benchFrames = false; });
-  const cpu = await cpuOver(browser.profile, SECONDS);
+  const {cpu, timers} = await cpuAndTimersOver(page, browser.profile, SECONDS);
   await page.close();
-  return {cpu};
+  return {cpu, timers};
 }
 
 async function measureGame(browser, url, random) {
@@ -148,7 +170,7 @@ async function measureGame(browser, url, random) {
   await page.keyboard.press('Space');
   await sleep(SETTLE_MS);
   await page.evaluate(() => { window.benchFrames = false; });
-  const prompt = await cpuOver(browser.profile, SECONDS);
+  const {cpu: prompt, timers} = await cpuAndTimersOver(page, browser.profile, SECONDS);
 
   // Typing: a letter, then Backspace, and so on, at uneven gaps, so the line stays short.
   await page.evaluate(() => {
@@ -167,7 +189,9 @@ async function measureGame(browser, url, random) {
     const echo = draws.find((d) => d[0] > key && d[1] <= ECHO_Y && d[2] > ECHO_Y);
     if (echo) latency.push((echo[3] ?? echo[0]) - key);
   }
-  const typing = draws.filter((d) => d[0] >= keys[0] && d[0] <= keys[keys.length - 1]);
+  // A pass draws each run of rows it changed apart: the countdown's drawing counts it.
+  const typing = draws.filter((d) => d[0] >= keys[0] && d[0] <= keys[keys.length - 1] &&
+                                     d[1] < COUNTDOWN_Y + 16 && d[2] > COUNTDOWN_Y);
   const passes = (typing.length - 1) / ((typing[typing.length - 1][0] - typing[0][0]) / 1000);
 
   await page.keyboard.type('help');
@@ -176,7 +200,7 @@ async function measureGame(browser, url, random) {
   await page.evaluate(() => { window.benchFrames = false; });
   const still = await cpuOver(browser.profile, SECONDS);
   await page.close();
-  return {prompt, still, latency, passes, missed: keys.length - latency.length};
+  return {prompt, timers, still, latency, passes, missed: keys.length - latency.length};
 }
 
 function downloadBytes(root) {
@@ -237,6 +261,7 @@ const results = {
   bytes,
   startup: {game: median(raw.startup.game), bare: median(raw.startup.bare)},
   cpu: {prompt: of('game', 'prompt'), still: of('game', 'still'), bare: of('bare', 'cpu')},
+  timers: {game: of('game', 'timers'), bare: of('bare', 'timers')},
   latency: {p50: median(latencies.map((l) => percentile(l, 0.5))),
     p99: median(latencies.map((l) => percentile(l, 0.99)))},
   passes: of('game', 'passes'),
@@ -253,7 +278,9 @@ const lines = [
   ['navigation to first frame', ms(results.startup.game), ms(results.startup.bare),
     `<= ${ms(1.5 * results.startup.bare)}`, results.startup.game <= 1.5 * results.startup.bare],
   [`CPU per ${SECONDS} s at the prompt`, s(results.cpu.prompt), s(results.cpu.bare),
-    `<= ${s(results.cpu.bare)}`, results.cpu.prompt <= results.cpu.bare],
+    `<= ${s(0.9 * results.cpu.bare)}`, results.cpu.prompt <= 0.9 * results.cpu.bare],
+  ['timer callbacks a second, prompt', results.timers.game.toFixed(1),
+    results.timers.bare.toFixed(1), '<= 35', results.timers.game <= 35],
   [`CPU per ${SECONDS} s on a still screen`, s(results.cpu.still), s(results.cpu.bare),
     `<= ${s(0.25 * results.cpu.bare)}`, results.cpu.still <= 0.25 * results.cpu.bare],
   ['key-to-screen latency p50', ms(results.latency.p50), '', '', ''],

@@ -48,6 +48,7 @@ void HeadlessHost::PauseAt(double seconds) { Schedule(seconds, {Action::kPause, 
 void HeadlessHost::CloseAt(double seconds) { Schedule(seconds, {Action::kClose, {}}); }
 
 void HeadlessHost::Sleep(std::int64_t nanoseconds) {
+  ++sleepsAsked_;
   AdvanceTo(now_ + std::max<std::int64_t>(nanoseconds, 0));
 }
 
@@ -87,13 +88,15 @@ void HeadlessHost::Deliver(const Event& event) {
   }
 }
 
-void HeadlessHost::ShowFrame(const Page& page, RowSpan changed, bool /*waitUntilShown*/) {
-  // Only the changed rows differ from the frame before, so only they are copied.
-  if (!changed.empty()) {
-    const auto offset = static_cast<std::ptrdiff_t>(changed.first) * kScreenWidth;
-    const auto bytes = static_cast<std::ptrdiff_t>(changed.last - changed.first) * kScreenWidth;
+void HeadlessHost::ShowFrame(const Page& page, TextRows changed, bool /*waitUntilShown*/) {
+  // Only the changed rows differ from the frame before, so only they are copied: a row left
+  // out that did change shows in the decoded screen.
+  changed.ForEachSpan([&](RowSpan rows) {
+    const auto offset = static_cast<std::ptrdiff_t>(rows.first) * kScreenWidth;
+    const auto bytes = static_cast<std::ptrdiff_t>(rows.last - rows.first) * kScreenWidth;
     std::copy_n(page.begin() + offset, bytes, lastFrame_.begin() + offset);
-  }
+  });
+  rowsShown_.push_back(changed);
   ++framesShown_;
   if (onFrame) onFrame(page, Now());
 }

@@ -47,6 +47,10 @@ class HeadlessHost final : public Host {
   double Now() const { return static_cast<double>(now_) / 1e9; }
   const Page& LastFrame() const { return lastFrame_; }
   int FramesShown() const { return framesShown_; }
+  // How many times the console has asked this host to sleep, and the text rows each frame
+  // shown so far brought, in order: what a real host would have had to wake for and convert.
+  int SleepsAsked() const { return sleepsAsked_; }
+  const std::vector<TextRows>& RowsShown() const { return rowsShown_; }
   // Called with every frame shown and the virtual time it was shown at.
   std::function<void(const Page&, double)> onFrame;
 
@@ -56,7 +60,7 @@ class HeadlessHost final : public Host {
   void Sleep(std::int64_t nanoseconds) override;
   KeyInput& Keys() override { return keys_; }
   void WaitForKeyEvent(std::uint64_t seenEvents) override;
-  void ShowFrame(const Page& page, RowSpan changed, bool waitUntilShown) override;
+  void ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) override;
   [[noreturn]] void Exit(int status) override;
 
  private:
@@ -78,6 +82,8 @@ class HeadlessHost final : public Host {
   KeyInput keys_;
   Page lastFrame_{};
   int framesShown_ = 0;
+  int sleepsAsked_ = 0;
+  std::vector<TextRows> rowsShown_;
 };
 
 // The key a character gives when typed: '\n' and '\r' are Enter, '\b' is Backspace.

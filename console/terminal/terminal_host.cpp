@@ -259,11 +259,11 @@ void TerminalHost::WaitForKeyEvent(std::uint64_t seenEvents) {
   keys_.EventCounter().wait(seenEvents, std::memory_order_acquire);
 }
 
-void TerminalHost::ShowFrame(const Page& page, RowSpan changed, bool /*waitUntilShown*/) {
+void TerminalHost::ShowFrame(const Page& page, TextRows changed, bool /*waitUntilShown*/) {
   // Written from this thread, without waking another: the frame is on its way to the
   // terminal when the write returns, one write for the frame.
   std::lock_guard lock(output_);
-  reader_.Read(page, changed, cells_);
+  changed.ForEachSpan([&](RowSpan rows) { reader_.Read(page, rows, cells_); });
   WriteOut(screen_.Update(cells_));
 }
 

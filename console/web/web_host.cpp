@@ -3,6 +3,7 @@
 
 #include <emscripten.h>
 
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -53,8 +54,8 @@ char keyText[128];
 char typedText[256];
 
 constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
-// Pixel rows of the countdown's row 2, which changes every pass while a command is typed.
-constexpr RowSpan kCountdownRows{kCellHeight, 2 * kCellHeight};
+// Text row 2, from 0 here: the countdown's, which changes every pass while a command is typed.
+constexpr int kCountdownRow = 1;
 
 }  // namespace
 
@@ -65,16 +66,21 @@ std::int64_t WebHost::SteadyNanoseconds() {
 }
 
 void WebHost::Sleep(std::int64_t nanoseconds) {
-  WebSleep(static_cast<double>(nanoseconds) / static_cast<double>(kNanosecondsPerMillisecond));
+  // The page's timers count whole milliseconds and drop a fraction: rounded up, the one
+  // timer of a pass never fires before the pass is due.
+  WebSleep(std::ceil(static_cast<double>(nanoseconds) /
+                     static_cast<double>(kNanosecondsPerMillisecond)));
 }
 
 void WebHost::WaitForKeyEvent(std::uint64_t seenEvents) {
   while (keys_.Events() == seenEvents) WebWaitForKeyEvent();
 }
 
-void WebHost::ShowFrame(const Page& page, RowSpan changed, bool waitUntilShown) {
-  if (!changed.empty()) {
-    for (int y = changed.first; y < changed.last; ++y) {
+void WebHost::ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) {
+  // Each run of changed rows is converted and drawn apart: at the prompt, the countdown's
+  // row and the echo's, not the rows between them.
+  changed.ForEachSpan([&](RowSpan rows) {
+    for (int y = rows.first; y < rows.last; ++y) {
       const std::uint8_t* from = page.data() + static_cast<std::size_t>(y) * kScreenWidth;
       std::uint8_t* to = rgba_.data() + static_cast<std::size_t>(y) * kScreenWidth * 4;
       for (int x = 0; x < kScreenWidth; ++x, to += 4) {
@@ -85,11 +91,13 @@ void WebHost::ShowFrame(const Page& page, RowSpan changed, bool waitUntilShown) 
         to[3] = 255;
       }
     }
-    WebDraw(rgba_.data(), changed.first, changed.last);
-    if (changed.first < kCountdownRows.first || changed.last > kCountdownRows.last) {
-      text_.Update(page, changed);
-      PassOnText(changed);
-    }
+    WebDraw(rgba_.data(), rows.first, rows.last);
+  });
+  TextRows countdownOnly;
+  countdownOnly.Add(kCountdownRow);
+  if (!changed.empty() && changed != countdownOnly) {
+    changed.ForEachSpan([&](RowSpan rows) { text_.Update(page, rows); });
+    PassOnText(changed.Bounds());
   }
   if (waitUntilShown) WebWaitUntilShown();
 }

@@ -4,24 +4,18 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <system_error>
 
 namespace console {
 
 namespace {
-void CopyRows(const Page& from, Page& to, RowSpan rows) {
-  if (rows.empty()) return;
-  const std::size_t offset = static_cast<std::size_t>(rows.first) * kScreenWidth;
-  const std::size_t bytes = static_cast<std::size_t>(rows.last - rows.first) * kScreenWidth;
-  std::memcpy(to.data() + offset, from.data() + offset, bytes);
-}
-
-RowSpan Union(RowSpan a, RowSpan b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  return {std::min(a.first, b.first), std::max(a.last, b.last)};
+void CopyRows(const Page& from, Page& to, TextRows rows) {
+  rows.ForEachSpan([&](RowSpan span) {
+    const std::size_t offset = static_cast<std::size_t>(span.first) * kScreenWidth;
+    const std::size_t bytes = static_cast<std::size_t>(span.last - span.first) * kScreenWidth;
+    std::memcpy(to.data() + offset, from.data() + offset, bytes);
+  });
 }
 }  // namespace
 
@@ -31,12 +25,12 @@ FrameExchange::FrameExchange() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 
 FrameExchange::~FrameExchange() { close(wakeFd_); }
 
-void FrameExchange::Publish(const Page& page, RowSpan changed, bool waitUntilShown) {
+void FrameExchange::Publish(const Page& page, TextRows changed, bool waitUntilShown) {
   std::uint64_t version;
   {
     std::lock_guard lock(mutex_);
     CopyRows(page, newest_, changed);
-    pending_ = Union(pending_, changed);
+    pending_ |= changed;
     version = ++published_;
   }
   const std::uint64_t one = 1;

@@ -25,12 +25,12 @@ class FrameExchange {
   // --- game's thread ---
   // Copies the `changed` rows of `page`; with `waitUntilShown`, returns once this frame (or
   // a later one) has been drawn and swapped.
-  void Publish(const Page& page, RowSpan changed, bool waitUntilShown);
+  void Publish(const Page& page, TextRows changed, bool waitUntilShown);
 
   // --- window's thread ---
   struct Taken {
     std::uint64_t version = 0;  // 0: nothing new since the last call
-    RowSpan changed;            // rows of `into` that were brought up to date
+    TextRows changed;           // rows of `into` that were brought up to date
   };
   // Brings `into` up to the newest frame and empties the wake descriptor.
   Taken Take(Page& into);
@@ -41,7 +41,7 @@ class FrameExchange {
   int wakeFd_;
   std::mutex mutex_;
   Page newest_{};                // guarded: the latest published frame
-  RowSpan pending_;              // guarded: rows of newest_ not yet taken
+  TextRows pending_;             // guarded: rows of newest_ not yet taken
   std::uint64_t published_ = 0;  // guarded: version of newest_
   std::uint64_t taken_ = 0;      // window's thread only
   std::atomic<std::uint64_t> shown_{0};

@@ -290,7 +290,7 @@ void GlutWindow::WaitForKeyEvent(std::uint64_t seenEvents) {
   keys_.EventCounter().wait(seenEvents, std::memory_order_acquire);
 }
 
-void GlutWindow::ShowFrame(const Page& page, RowSpan changed, bool waitUntilShown) {
+void GlutWindow::ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) {
   frames_.Publish(page, changed, waitUntilShown);
 }
 

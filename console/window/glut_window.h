@@ -51,7 +51,7 @@ class GlutWindow final : public Host {
   void Sleep(std::int64_t nanoseconds) override;
   KeyInput& Keys() override { return keys_; }
   void WaitForKeyEvent(std::uint64_t seenEvents) override;
-  void ShowFrame(const Page& page, RowSpan changed, bool waitUntilShown) override;
+  void ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) override;
   [[noreturn]] void Exit(int status) override;
 
  private:

@@ -56,20 +56,12 @@ namespace {
 // Unchanged rows between two changed ones up to this many are sent along rather than
 // splitting the span: a text row's worth, so one changed text row is one span.
 constexpr int kJoinGap = kCellHeight;
-}  // namespace
 
-ChangedRows ScreenView::Upload(const Page& page, RowSpan rows) {
-  ChangedRows found;
-  if (!filled_) {
-    rows = {0, kScreenHeight};
-    filled_ = true;
-    found.spans[found.count++] = rows;
-    Send(page, rows);
-    return found;
-  }
+// Adds the spans of pixel rows within `rows` where `page` differs from `held` to `found`.
+void FindChanged(const Page& page, const Page& held, RowSpan rows, ChangedRows& found) {
   auto differs = [&](int y) {
     const std::size_t offset = static_cast<std::size_t>(y) * kScreenWidth;
-    return std::memcmp(page.data() + offset, held_.data() + offset, kScreenWidth) != 0;
+    return std::memcmp(page.data() + offset, held.data() + offset, kScreenWidth) != 0;
   };
   for (int y = rows.first; y < rows.last;) {
     if (!differs(y)) {
@@ -87,6 +79,20 @@ ChangedRows ScreenView::Upload(const Page& page, RowSpan rows) {
     }
     y = end;
   }
+}
+}  // namespace
+
+ChangedRows ScreenView::Upload(const Page& page, TextRows textRows) {
+  ChangedRows found;
+  if (!filled_) {
+    const RowSpan all{0, kScreenHeight};
+    filled_ = true;
+    found.spans[found.count++] = all;
+    Send(page, all);
+    return found;
+  }
+  // Rows outside the set are as the texture holds them: only the set's runs are compared.
+  textRows.ForEachSpan([&](RowSpan rows) { FindChanged(page, held_, rows, found); });
   for (int i = 0; i < found.count; ++i) Send(page, found.spans[i]);
   return found;
 }

@@ -41,9 +41,10 @@ class ScreenView {
   ScreenView(const ScreenView&) = delete;
   ScreenView& operator=(const ScreenView&) = delete;
 
-  // Converts the rows within `rows` of `page` that differ from what the texture holds through
-  // the palette, sends them to the texture, and returns them. The first call sends them all.
-  ChangedRows Upload(const Page& page, RowSpan rows);
+  // Converts the pixel rows within the text rows `rows` of `page` that differ from what the
+  // texture holds through the palette, sends them to the texture, and returns them. The
+  // first call sends them all.
+  ChangedRows Upload(const Page& page, TextRows rows);
   void Resize(int windowWidth, int windowHeight);
   // Draws the whole window, black bars included.
   void DrawAll();
