@@ -1,0 +1,301 @@
+#!/usr/bin/env python3
+"""The Windows program in Wine: the cross-built gravenhold.exe under Debian's wine64 on a
+private Xvfb, played with real key presses and read back from screenshots.
+
+Each test group runs in one Wine prefix of its own, made at its start (the costly part) and
+reused by all its tests. Wine maps the program's client area as an X window titled
+"Untitled", so the X tests' tools apply as they are: xdotool for keys, send_close for a close
+request, decode_screenshot for the screen.
+
+Usage: windows_test.py --bin DIR --windows DIR [unittest arguments]: the native build's
+folder (send_close, decode_screenshot) and the Windows build's (gravenhold.exe, package/).
+"""
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import x_session  # noqa: E402
+from x_session import WindowedRun, run  # noqa: E402
+from expected_screens import END_MESSAGE, countdown, expected, same_screen  # noqa: E402
+
+BIN = WINDOWS = None
+WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
+WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
+GREY_ON_BLACK = {"0,0,0", "170,170,170"}
+GAMES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "games.json")
+# How the games' named keys are pressed.
+XDOTOOL_KEYS = {"Enter": "Return", "Backspace": "BackSpace", "Space": "space",
+                "Escape": "Escape", "Tab": "Tab", "Up": "Up", "Down": "Down", "Left": "Left",
+                "Right": "Right"}
+# Wine's start-up, before the window: a few seconds, more on a loaded machine.
+START_TIMEOUT = 60
+# How soon the process must be gone once asked to end, Wine's own teardown included.
+ENDS_WITHIN = 1.5
+
+PREFIX = None
+
+
+def wine_env(**extra):
+    env = dict(os.environ, WINEPREFIX=PREFIX, WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=")
+    env.update(extra)
+    return env
+
+
+def wineserver(option):
+    subprocess.run([WINESERVER, option], env=wine_env(), timeout=60)
+
+
+def setUpModule():
+    """The group's X server and Wine prefix."""
+    global PREFIX
+    x_session.setUpModule()
+    PREFIX = tempfile.mkdtemp(prefix="gravenhold-wine-")
+    subprocess.run([WINE, "wineboot", "-i"], env=wine_env(), check=True, timeout=300,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def tearDownModule():
+    if PREFIX:
+        wineserver("-k")
+        shutil.rmtree(PREFIX, ignore_errors=True)
+    x_session.tearDownModule()
+
+
+class Game(WindowedRun):
+    """One run of a Windows program (the game unless told otherwise) in the group's prefix.
+    Every screenshot must be grey on black."""
+
+    def __init__(self, exe=None, prefix=()):
+        super().__init__(BIN, [*prefix, WINE, exe or os.path.join(WINDOWS, "gravenhold.exe")],
+                         env=wine_env())
+
+    def screenshot(self, placement=()):
+        screen = super().screenshot(placement)
+        if not screen.colours <= GREY_ON_BLACK:
+            raise AssertionError(f"colours other than grey and black: {screen.colours}")
+        return screen
+
+    def shows(self, name, timeout=10, placement=(), rows=None):
+        want = expected(name)
+        for row, text in (rows or {}).items():
+            want[int(row) - 1] = text
+        return self.wait_for(lambda s: same_rows(s.text(), want), timeout, placement)
+
+    def started(self):
+        self.find_window(timeout=START_TIMEOUT)
+        return self.shows("opening", timeout=20)
+
+    def first_turn(self):
+        self.started()
+        self.keys("key space")
+        return self.shows("location_1")
+
+    def command(self, line, then):
+        self.keys(["type", "--delay", "20", line], "key Return")
+        return self.shows(then)
+
+    def assert_ends_cleanly(self, test, within=ENDS_WITHIN):
+        status, seconds, err = self.ended(timeout=max(5, within * 4))
+        test.assertEqual(status, 0, err)
+        test.assertLess(seconds, within)
+
+
+def same_rows(rows, want):
+    """Like same_screen, for the 30 rows given: any countdown stands in for the recorded one."""
+    if countdown(want) is not None:
+        return countdown(rows) is not None and rows[2:] == want[2:] and rows[0] == want[0]
+    return rows == want
+
+
+def press(game, keys):
+    """A games.json step's keys: text one character at a time, named keys by name."""
+    commands = []
+    for key in keys:
+        if "text" in key:
+            commands.append(["type", "--delay", "20", key["text"]])
+        else:
+            commands.append(["key", XDOTOOL_KEYS[key["key"]]])
+    if commands:
+        game.keys(*commands)
+
+
+class Games(unittest.TestCase):
+    """The games every host plays (tests/games.json), every screen compared whole."""
+
+    def test_shared_games(self):
+        with open(GAMES) as f:
+            games = json.load(f)["games"]
+        self.assertTrue(games)
+        for data in games:
+            with self.subTest(game=data["name"]), Game() as game:
+                game.find_window(timeout=START_TIMEOUT)
+                for number, step in enumerate(data["steps"]):
+                    press(game, step.get("keys", []))
+                    if step.get("ends"):
+                        game.assert_ends_cleanly(self)
+                        continue
+                    # The first screen comes after Wine's start-up.
+                    game.shows(step["screen"], timeout=20 if number == 0 else 10,
+                               rows=step.get("rows"))
+                    if "still" in step:
+                        time.sleep(step["still"])
+                        game.shows(step["screen"], timeout=0, rows=step.get("rows"))
+                if game.process.poll() is None:
+                    game.close_request()
+                    game.assert_ends_cleanly(self)
+
+
+def close_request(game):
+    game.close_request()
+
+
+def alt_f4(game):
+    game.keys("key alt+F4")
+
+
+def ctrl_break(game):
+    game.keys("key ctrl+Pause")
+
+
+class Ends(unittest.TestCase):
+    """The close button, Alt+F4 and Ctrl+Break end the game at once with status 0."""
+
+    def at_opening(self, game):
+        game.started()
+
+    def at_prompt_while_typing(self, game):
+        game.first_turn()
+        game.keys(["type", "--delay", "20", "go nor"])
+        game.wait_for(lambda s: s.text()[23] == "> GO NOR")
+
+    def at_end_message(self, game):
+        game.first_turn()
+        game.keys(["type", "--delay", "20", "quit"], "key Return")
+        game.wait_for(lambda s: s.text()[29] == END_MESSAGE)
+
+    def test_close_alt_f4_or_ctrl_break_anywhere(self):
+        for place in [self.at_opening, self.at_prompt_while_typing, self.at_end_message]:
+            for ask in [close_request, alt_f4, ctrl_break]:
+                with self.subTest(place=place.__name__, ask=ask.__name__), Game() as game:
+                    place(game)
+                    ask(game)
+                    game.assert_ends_cleanly(self)
+
+
+class Time(unittest.TestCase):
+    """The ten minutes, run 60 times faster: the program's clocks and sleeps, and those of
+    the prefix's wineserver, which serves some of them, all under faketime."""
+
+    def time_out(self, faketime, speed=60):
+        limit = 600 / speed
+        # The wineserver must start anew, under faketime, with the program.
+        wineserver("-k")
+        try:
+            with Game(prefix=["faketime", "-f", faketime]) as game:
+                game.started()
+                game.keys("key space")
+                start = time.monotonic()
+                shown = []
+                while True:
+                    rows = game.screenshot().text()
+                    if same_screen(rows, "time_out"):
+                        break
+                    left = countdown(rows)
+                    if left is not None:
+                        shown.append(left)
+                    if time.monotonic() - start > limit * 3:
+                        self.fail("no time-out:\n" + "\n".join(rows))
+                    time.sleep(0.2)
+                taken = time.monotonic() - start
+                self.assertAlmostEqual(taken, limit, delta=max(3, limit * 0.3))
+                self.assertTrue(shown)
+                self.assertTrue(all(0 <= left <= 600 for left in shown), shown)
+                self.assertEqual(shown, sorted(shown, reverse=True))
+                game.keys("key x")
+                game.assert_ends_cleanly(self)
+        finally:
+            wineserver("-k")  # the next test's wineserver runs on real time
+
+    def test_time_out_after_ten_minutes(self):
+        self.time_out("+0 x60")
+
+    def test_time_out_on_time_across_midnight(self):
+        self.time_out("@2026-12-16 23:58:00 x60")
+
+    def test_countdown_runs_down_in_real_time(self):
+        with Game() as game:
+            game.first_turn()
+            first = countdown(game.screenshot().text())
+            start = time.monotonic()
+            time.sleep(2)
+            second = countdown(game.screenshot().text())
+            elapsed = time.monotonic() - start
+            self.assertGreater(first, 580)
+            self.assertAlmostEqual(first - second, elapsed, delta=0.5)
+            close_request(game)
+            game.assert_ends_cleanly(self)
+
+
+class Window(unittest.TestCase):
+    def test_untitled_640x480_at_1x_on_a_96_dpi_screen(self):
+        with Game() as game:
+            game.started()
+            self.assertEqual(game.geometry()[2:], (640, 480))
+            close_request(game)
+            game.assert_ends_cleanly(self)
+
+    def test_alt_enter_to_full_screen_and_back(self):
+        with Game() as game:
+            game.first_turn()
+            game.keys("key alt+Return")
+            # The 1280 x 1024 screen holds the picture at 2 x, with bars above and below.
+            screen = game.wait_for(lambda s: same_screen(s.text(), "location_1"),
+                                   placement=(0, 32, 2), timeout=10)
+            self.assertEqual(game.geometry()[2:], (1280, 1024))
+            self.assertEqual(screen.outside, {"0,0,0"})
+            game.keys("key alt+Return")
+            deadline = time.monotonic() + 10
+            while game.geometry()[2:] != (640, 480) and time.monotonic() < deadline:
+                time.sleep(0.1)
+            self.assertEqual(game.geometry()[2:], (640, 480))
+            game.shows("location_1")
+            game.command("w", "location_2")
+            close_request(game)
+            game.assert_ends_cleanly(self)
+
+    def test_imports_only_windows_own_dlls(self):
+        dump = run("x86_64-w64-mingw32-objdump", "-p", os.path.join(WINDOWS, "gravenhold.exe"))
+        dlls = {line.split(":", 1)[1].strip().lower() for line in dump.splitlines()
+                if "DLL Name:" in line}
+        self.assertTrue(dlls)
+        # Windows' own: no C++ runtime, libgcc or winpthread DLL to ship beside the program.
+        self.assertLessEqual(dlls, {"kernel32.dll", "user32.dll", "gdi32.dll", "winmm.dll",
+                                    "msvcrt.dll"})
+        # A GUI program (subsystem 2): no console window opens with it.
+        self.assertRegex(dump, r"Subsystem\s+0*2\s")
+
+
+def main():
+    global BIN, WINDOWS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--windows", required=True)
+    args, rest = parser.parse_known_args()
+    for tool in ["Xvfb", "xdotool", "import", "faketime", WINE, WINESERVER]:
+        if not shutil.which(tool):
+            sys.exit(f"windows_test.py: {tool} is missing")
+    BIN, WINDOWS = os.path.abspath(args.bin), os.path.abspath(args.windows)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
