@@ -12,8 +12,10 @@ folder (send_close, decode_screenshot) and the Windows build's (gravenhold.exe, 
 """
 
 import argparse
+import glob
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -61,6 +63,14 @@ def setUpModule():
     PREFIX = tempfile.mkdtemp(prefix="gravenhold-wine-")
     subprocess.run([WINE, "wineboot", "-i"], env=wine_env(), check=True, timeout=300,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    start_wineserver()
+
+
+def start_wineserver(prefix=()):
+    """A wineserver for the prefix that stays between the group's runs: each run then starts
+    in about a second rather than bringing the prefix's services up again."""
+    subprocess.run([*prefix, WINESERVER, "-p"], env=wine_env(), timeout=60,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def tearDownModule():
@@ -75,8 +85,35 @@ class Game(WindowedRun):
     Every screenshot must be grey on black."""
 
     def __init__(self, exe=None, prefix=()):
-        super().__init__(BIN, [*prefix, WINE, exe or os.path.join(WINDOWS, "gravenhold.exe")],
-                         env=wine_env())
+        # The output goes to a file, not a pipe: a wineserver or Wine service this run starts
+        # would hold a pipe open long after the program has gone.
+        self.bin_dir = BIN
+        self.window = None
+        self.errors = tempfile.TemporaryFile(mode="w+")
+        self.process = subprocess.Popen(
+            [*prefix, WINE, exe or os.path.join(WINDOWS, "gravenhold.exe")],
+            stdout=subprocess.DEVNULL, stderr=self.errors, env=wine_env())
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        self.errors.close()
+        deadline = time.monotonic() + 5
+        while self.window and time.monotonic() < deadline and x_session.window_ids():
+            time.sleep(0.02)
+
+    def ended(self, timeout=2):
+        """Exit status, seconds taken and what it wrote on stderr, for a program asked to end
+        just now."""
+        start = time.monotonic()
+        try:
+            self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program was still running {timeout} s later")
+        taken = time.monotonic() - start
+        self.errors.seek(0)
+        return self.process.returncode, taken, self.errors.read()
 
     def screenshot(self, placement=()):
         screen = super().screenshot(placement)
@@ -199,9 +236,9 @@ class Time(unittest.TestCase):
         limit = 600 / speed
         # The wineserver must start anew, under faketime, with the program.
         wineserver("-k")
+        start_wineserver(["faketime", "-f", faketime])
         try:
-            with Game(prefix=["faketime", "-f", faketime]) as game:
-                game.started()
+            with self.started_under(faketime) as game:
                 game.keys("key space")
                 start = time.monotonic()
                 shown = []
@@ -224,6 +261,23 @@ class Time(unittest.TestCase):
                 game.assert_ends_cleanly(self)
         finally:
             wineserver("-k")  # the next test's wineserver runs on real time
+            start_wineserver()
+
+    def started_under(self, faketime):
+        """The game at its opening screen under faketime. Wine's first program on a new
+        wineserver starts the prefix's desktop, and waits for it only so long, which faketime
+        shortens 60 times: a program that finds no desktop yet cannot open its window and
+        ends at once. The desktop then stays up for the next."""
+        for attempt in range(3):
+            game = Game(prefix=["faketime", "-f", faketime])
+            try:
+                game.started()
+                return game
+            except AssertionError:
+                if game.process.poll() is None or attempt == 2:
+                    game.__exit__(None, None, None)
+                    raise
+                game.__exit__(None, None, None)
 
     def test_time_out_after_ten_minutes(self):
         self.time_out("+0 x60")
@@ -282,6 +336,94 @@ class Window(unittest.TestCase):
                                     "msvcrt.dll"})
         # A GUI program (subsystem 2): no console window opens with it.
         self.assertRegex(dump, r"Subsystem\s+0*2\s")
+
+
+def registry(hive="system.reg"):
+    """The prefix's registry as Wine keeps it on disk, once the wineserver has written it."""
+    wineserver("-w")
+    with open(os.path.join(PREFIX, hive), encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def uninstall_entries():
+    """Add/Remove Programs' entries of the game: {key: text of its values}."""
+    found = {}
+    for section in registry().split("\n\n"):
+        header = section.split("\n", 1)[0]
+        if ("CurrentVersion\\\\Uninstall\\\\" in header
+                and "Gravenhold" in section):
+            found[header] = section
+    return found
+
+
+def game_files():
+    """Every file or folder in the prefix's drive C: named for the game."""
+    drive = os.path.join(PREFIX, "drive_c")
+    return sorted(os.path.relpath(os.path.join(root, name), drive)
+                  for root, dirs, files in os.walk(drive) for name in dirs + files
+                  if "gravenhold" in name.lower())
+
+
+class Installer(unittest.TestCase):
+    """The MSI, as a player would use it: installed silently, played, replaced by a newer
+    version, and uninstalled with nothing left."""
+
+    def msiexec(self, *arguments):
+        done = subprocess.run([WINE, "msiexec", *arguments, "/qn"], env=wine_env(),
+                              capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stderr[-2000:])
+
+    def newer_msi(self, folder):
+        """The same installer with the next version number, as the next release makes it."""
+        source = os.path.join(WINDOWS, "app", "windows")
+        with open(os.path.join(source, "gravenhold.wxs")) as f:
+            wxs = f.read()
+        version = re.search(r'<Product [^>]*Version="([\d.]+)"', wxs, re.S)[1]
+        major, minor, patch = map(int, version.split("."))
+        newer = f"{major}.{minor}.{patch + 1}"
+        with open(os.path.join(source, "newer.wxs"), "w") as f:
+            f.write(wxs.replace(f'Version="{version}"', f'Version="{newer}"'))
+        msi = os.path.join(folder, "newer.msi")
+        run("wixl", "-a", "x64", "-o", msi, "newer.wxs", cwd=source, timeout=120)
+        os.remove(os.path.join(source, "newer.wxs"))
+        return msi, newer
+
+    def test_install_play_upgrade_and_uninstall(self):
+        msis = glob.glob(os.path.join(WINDOWS, "package", "gravenhold-*-windows-x64.msi"))
+        self.assertEqual(len(msis), 1, "build the package target first")
+        msi = msis[0]
+        version = re.search(r"gravenhold-([\d.]+)-windows", msi)[1]
+        self.assertEqual(game_files(), [])
+
+        self.msiexec("/i", msi)
+        files = game_files()
+        self.assertIn(os.path.join("Program Files", "Gravenhold", "gravenhold.exe"), files)
+        self.assertIn(os.path.join("Program Files", "Gravenhold", "How to play.txt"), files)
+        shortcuts = [f for f in files if f.endswith(os.path.join("Programs", "Gravenhold.lnk"))]
+        self.assertEqual(len(shortcuts), 1, files)
+        entries = list(uninstall_entries().values())
+        self.assertEqual(len(entries), 1)
+        self.assertIn(f'"DisplayVersion"="{version}"', entries[0])
+        self.assertIn('"Publisher"="Gravenhold developers"', entries[0])
+        self.assertRegex(entries[0], r'"DisplayIcon"="[^"]+"')
+        self.assertRegex(entries[0], r'"DisplayName"="Gravenhold')
+
+        # The installed program, as the Start menu starts it.
+        with Game(exe=r"C:\Program Files\Gravenhold\gravenhold.exe") as game:
+            game.started()
+            close_request(game)
+            game.assert_ends_cleanly(self)
+
+        with tempfile.TemporaryDirectory() as folder:
+            newer, newer_version = self.newer_msi(folder)
+            self.msiexec("/i", newer)
+            entries = list(uninstall_entries().values())
+            self.assertEqual(len(entries), 1, "the newer version must replace the older")
+            self.assertIn(f'"DisplayVersion"="{newer_version}"', entries[0])
+            self.assertEqual(game_files(), files)
+            self.msiexec("/x", newer)
+        self.assertEqual(game_files(), [])
+        self.assertEqual(uninstall_entries(), {})
 
 
 def main():
