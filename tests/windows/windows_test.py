@@ -69,8 +69,15 @@ def setUpModule():
 def start_wineserver(prefix=()):
     """A wineserver for the prefix that stays between the group's runs: each run then starts
     in about a second rather than bringing the prefix's services up again."""
-    subprocess.run([*prefix, WINESERVER, "-p"], env=wine_env(), timeout=60,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.Popen([*prefix, WINESERVER, "-f", "-p"], env=wine_env(),
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Up once it answers: a program started before that would start a server of its own.
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        if subprocess.run([WINESERVER, "-k0"], env=wine_env(), capture_output=True,
+                          timeout=30).returncode == 0:
+            break
+        time.sleep(0.1)
 
 
 def tearDownModule():
@@ -336,6 +343,84 @@ class Window(unittest.TestCase):
                                     "msvcrt.dll"})
         # A GUI program (subsystem 2): no console window opens with it.
         self.assertRegex(dump, r"Subsystem\s+0*2\s")
+
+
+def key_log(screen):
+    """The key strings and key codes the key probe showed, each in the order read."""
+    rows = screen.text()
+    strings = [row[2:] for row in rows if row.startswith("S ")]
+    codes = [int(row[2:]) for row in rows if row.startswith("C ")]
+    return strings, codes
+
+
+SHIFT_L, CTRL_L, CAPS, NUM = 100304, 100306, 100301, 100300
+
+
+class Probe(Game):
+    """The key probe (key_probe.exe, of the Windows build), at its first screen."""
+
+    def __init__(self):
+        super().__init__(exe=os.path.join(WINDOWS, "key_probe.exe"))
+
+    def screenshot(self, placement=()):
+        return WindowedRun.screenshot(self, placement)
+
+    def started(self):
+        self.find_window(timeout=START_TIMEOUT)
+        return self.wait_for(lambda s: s.text()[0] == "PROBE keys", timeout=20)
+
+
+class Keys(unittest.TestCase):
+    """The same key strings and codes as the X window, from the key and what it types."""
+
+    def test_key_strings_and_codes(self):
+        cases = [
+            # keys pressed, the key strings, the key codes
+            (["key a"], ["61"], [97, -97]),
+            (["key shift+a"], ["41"], [SHIFT_L, 65, -65, -SHIFT_L]),
+            (["key ctrl+a"], ["01"], [CTRL_L, 1, -1, -CTRL_L]),
+            (["key Return", "key KP_Enter", "key BackSpace"], ["0d", "0d", "08"],
+             [13, -13, 13, -13, 8, -8]),
+            (["key Up", "key F1", "key F12", "key Delete"], ["00 48", "00 3b", "00 58", "00 53"],
+             [18432, -18432, 15104, -15104, 22528, -22528, 21248, -21248]),
+            # Caps Lock types capitals without Shift, and nothing of its own.
+            (["key Caps_Lock", "key b", "key Caps_Lock"], ["42"], [CAPS, -CAPS, 66, -66, CAPS,
+                                                                 -CAPS]),
+            # The keypad: digits with Num Lock on, the keys they stand for with it off.
+            (["key Num_Lock", "key KP_7", "key Num_Lock", "key KP_Home"], ["37", "00 47"],
+             [NUM, -NUM, 55, -55, NUM, -NUM, 18176, -18176]),
+        ]
+        for keys, strings, codes in cases:
+            with self.subTest(keys=keys), Probe() as probe:
+                probe.started()
+                probe.keys(*keys)
+                screen = probe.wait_for(lambda s: len(key_log(s)[1]) >= len(codes))
+                time.sleep(0.2)  # nothing more may come
+                self.assertEqual(key_log(probe.screenshot()), (strings, codes))
+
+    def test_keys_held_when_focus_leaves_get_their_releases(self):
+        with Probe() as probe:
+            probe.started()
+            probe.keys("keydown shift", "keydown a")
+            probe.wait_for(lambda s: 65 in key_log(s)[1])
+            try:
+                with Probe() as other:
+                    deadline = time.monotonic() + START_TIMEOUT
+                    while not other.window and time.monotonic() < deadline:
+                        other.window = next(
+                            (w for w in x_session.window_ids() if w != probe.window), None)
+                        time.sleep(0.05)
+                    other.wait_for(lambda s: s.text()[0] == "PROBE keys", timeout=20)
+                    run("xdotool", "windowfocus", "--sync", other.window)
+                    screen = probe.wait_for(lambda s: -SHIFT_L in key_log(s)[1])
+                    time.sleep(0.3)
+                    self.assertEqual(key_log(probe.screenshot()), key_log(screen))
+            finally:
+                run("xdotool", "keyup", "a", "keyup", "shift")
+            _, codes = key_log(screen)
+            # A may repeat while held; then each key held gets one release, and no more.
+            self.assertEqual(sorted(codes[-2:]), [-SHIFT_L, -65])
+            self.assertLessEqual(set(codes[:-2]), {65, SHIFT_L})
 
 
 def registry(hive="system.reg"):
