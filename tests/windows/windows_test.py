@@ -236,55 +236,39 @@ class Ends(unittest.TestCase):
 
 
 class Time(unittest.TestCase):
-    """The ten minutes, run 60 times faster: the program's clocks and sleeps, and those of
-    the prefix's wineserver, which serves some of them, all under faketime."""
+    """The ten minutes, run 60 times faster: the program's clocks under faketime.
+
+    Only the program runs under faketime; the prefix's wineserver keeps real time. With the
+    wineserver under faketime too, Wine 8 here gives a GUI program no desktop: its first
+    window fails (error 1400) or never comes. The program's clocks are its own (the steady
+    clock and the local time are read in the process), so the countdown and the time-out run
+    60 times faster all the same; its sleeps, which the wineserver times, keep real time, so
+    the game still makes 30 passes a real second."""
 
     def time_out(self, faketime, speed=60):
         limit = 600 / speed
-        # The wineserver must start anew, under faketime, with the program.
-        wineserver("-k")
-        start_wineserver(["faketime", "-f", faketime])
-        try:
-            with self.started_under(faketime) as game:
-                game.keys("key space")
-                start = time.monotonic()
-                shown = []
-                while True:
-                    rows = game.screenshot().text()
-                    if same_screen(rows, "time_out"):
-                        break
-                    left = countdown(rows)
-                    if left is not None:
-                        shown.append(left)
-                    if time.monotonic() - start > limit * 3:
-                        self.fail("no time-out:\n" + "\n".join(rows))
-                    time.sleep(0.2)
-                taken = time.monotonic() - start
-                self.assertAlmostEqual(taken, limit, delta=max(3, limit * 0.3))
-                self.assertTrue(shown)
-                self.assertTrue(all(0 <= left <= 600 for left in shown), shown)
-                self.assertEqual(shown, sorted(shown, reverse=True))
-                game.keys("key x")
-                game.assert_ends_cleanly(self)
-        finally:
-            wineserver("-k")  # the next test's wineserver runs on real time
-            start_wineserver()
-
-    def started_under(self, faketime):
-        """The game at its opening screen under faketime. Wine's first program on a new
-        wineserver starts the prefix's desktop, and waits for it only so long, which faketime
-        shortens 60 times: a program that finds no desktop yet cannot open its window and
-        ends at once. The desktop then stays up for the next."""
-        for attempt in range(3):
-            game = Game(prefix=["faketime", "-f", faketime])
-            try:
-                game.started()
-                return game
-            except AssertionError:
-                if game.process.poll() is None or attempt == 2:
-                    game.__exit__(None, None, None)
-                    raise
-                game.__exit__(None, None, None)
+        with Game(prefix=["faketime", "-f", faketime]) as game:
+            game.started()
+            game.keys("key space")
+            start = time.monotonic()
+            shown = []
+            while True:
+                rows = game.screenshot().text()
+                if same_screen(rows, "time_out"):
+                    break
+                left = countdown(rows)
+                if left is not None:
+                    shown.append(left)
+                if time.monotonic() - start > limit * 3:
+                    self.fail("no time-out:\n" + "\n".join(rows))
+                time.sleep(0.2)
+            taken = time.monotonic() - start
+            self.assertAlmostEqual(taken, limit, delta=max(3, limit * 0.3))
+            self.assertTrue(shown)
+            self.assertTrue(all(0 <= left <= 600 for left in shown), shown)
+            self.assertEqual(shown, sorted(shown, reverse=True))
+            game.keys("key x")
+            game.assert_ends_cleanly(self)
 
     def test_time_out_after_ten_minutes(self):
         self.time_out("+0 x60")
@@ -489,14 +473,16 @@ class Installer(unittest.TestCase):
         self.msiexec("/i", msi)
         files = game_files()
         self.assertIn(os.path.join("Program Files", "Gravenhold", "gravenhold.exe"), files)
-        self.assertIn(os.path.join("Program Files", "Gravenhold", "How to play.txt"), files)
+        folder = os.path.join(PREFIX, "drive_c", "Program Files", "Gravenhold")
+        self.assertEqual(sorted(os.listdir(folder)), ["How to play.txt", "gravenhold.exe"])
         shortcuts = [f for f in files if f.endswith(os.path.join("Programs", "Gravenhold.lnk"))]
         self.assertEqual(len(shortcuts), 1, files)
         entries = list(uninstall_entries().values())
         self.assertEqual(len(entries), 1)
         self.assertIn(f'"DisplayVersion"="{version}"', entries[0])
         self.assertIn('"Publisher"="Gravenhold developers"', entries[0])
-        self.assertRegex(entries[0], r'"DisplayIcon"="[^"]+"')
+        # The icon: Windows Installer keeps the product's icon and Add/Remove shows it.
+        self.assertRegex(registry(), r'"(DisplayIcon|ProductIcon)"="[^"]*gravenhold\.ico"')
         self.assertRegex(entries[0], r'"DisplayName"="Gravenhold')
 
         # The installed program, as the Start menu starts it.
@@ -514,6 +500,7 @@ class Installer(unittest.TestCase):
             self.assertEqual(game_files(), files)
             self.msiexec("/x", newer)
         self.assertEqual(game_files(), [])
+        self.assertFalse(os.path.exists(folder))
         self.assertEqual(uninstall_entries(), {})
 
 
