@@ -497,7 +497,11 @@ class Installer(unittest.TestCase):
             entries = list(uninstall_entries().values())
             self.assertEqual(len(entries), 1, "the newer version must replace the older")
             self.assertIn(f'"DisplayVersion"="{newer_version}"', entries[0])
-            self.assertEqual(game_files(), files)
+            # The same files in their places (the installer's own icon copy is kept under the
+            # new product's code).
+            def installed(names):
+                return [n for n in names if not n.startswith("windows")]
+            self.assertEqual(installed(game_files()), installed(files))
             self.msiexec("/x", newer)
         self.assertEqual(game_files(), [])
         self.assertFalse(os.path.exists(folder))
