@@ -7,5 +7,5 @@ int main() {
   const auto game = [](console::Console& console) { engine::RunGame(console); };
   // The icon is the program's first icon resource (gravenhold.rc).
   const console::Win32Identity identity{GRAVENHOLD_WINDOW_CLASS, 1};
-  return console::RunInWin32Window(game, identity);
+  console::RunInWin32Window(game, identity);
 }

@@ -53,9 +53,11 @@ KeyMessage KeyMessageOf(const MSG& message, wchar_t typed) {
 
 }  // namespace
 
-int RunInWin32Window(std::function<void(Console&)> game, const Win32Identity& identity) {
+void RunInWin32Window(std::function<void(Console&)> game, const Win32Identity& identity) {
   std::unique_ptr<Win32Window> window = Win32Window::Open(identity);
-  if (!window) return 1;
+  // Ended here rather than returned from: Wine was seen to hang in the C runtime's exit after
+  // a failed window, and nothing is left to tidy up.
+  if (!window) EndProcess(1);
   window->Run(std::move(game));
 }
 

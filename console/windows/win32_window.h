@@ -27,9 +27,9 @@ struct Win32Identity {
 // Opens the window, runs `game` on a thread of its own with a Console on the window, and runs
 // the window on the calling thread. Does not return while the game runs: the process ends with
 // status 0 when the game returns, ends through EndProgram, or the window is closed (close
-// button, Alt+F4, the system menu's Close or Ctrl+Break). Returns 1 only when no window could
-// be opened.
-int RunInWin32Window(std::function<void(Console&)> game, const Win32Identity& identity);
+// button, Alt+F4, the system menu's Close or Ctrl+Break). When no window can be opened it
+// says why on stderr and ends the process with status 1.
+[[noreturn]] void RunInWin32Window(std::function<void(Console&)> game, const Win32Identity& identity);
 
 // One window titled "Untitled", opened at the largest whole-number scale the monitor's work
 // area holds, at most the monitor's own scale. The game's thread makes the Host calls;

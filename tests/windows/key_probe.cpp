@@ -7,7 +7,7 @@
 #include "console/windows/win32_window.h"
 
 int main() {
-  return console::RunInWin32Window(
+  console::RunInWin32Window(
       [](console::Console& screen) {
         screen.InitScreen(12);
         screen.PrintText("PROBE keys", true);
