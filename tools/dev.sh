@@ -33,9 +33,13 @@ test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool faketime x1
 # Node.js with npm (playwright-core, locked in tests/web) driving Debian's Chromium.
 web_packages=(cmake ninja-build emscripten node-acorn nodejs python3)
 web_test_packages=(npm chromium)
+# The Windows program: Debian's mingw-w64 cross compiler (the posix flavour, for std::thread)
+# and wixl for its installer; its tests run it in Wine.
+windows_packages=(g++-mingw-w64-x86-64-posix wixl msitools wine64)
 
 packages=("${build_packages[@]}")
-[ "$mode" = test ] && packages+=("${test_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}")
+[ "$mode" = test ] && packages+=("${test_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}"
+  "${windows_packages[@]}")
 [ "$mode" = web ] && packages=("${web_packages[@]}")
 
 # Node.js and npm may come from elsewhere than Debian (NodeSource's nodejs carries its own npm
@@ -81,10 +85,15 @@ fi
 # The web page's tests (web.*) play the site in headless Chromium; they run once, here.
 build_site
 npm ci --prefix tests/web --no-audit --no-fund
+# The Windows program and its zip and installer, cross-built to build-windows; its tests
+# (windows.*) play it in Wine from the native build below.
+cmake -S . -B build-windows -G Ninja --toolchain cmake/mingw-w64.cmake -DGRAVENHOLD_WERROR=ON
+cmake --build build-windows -j "$jobs" --target all package
 # A Release build, warnings as errors: the .deb is made from it, and its tests (package.*)
 # check the package with lintian, desktop-file-validate and appstreamcli and play it unpacked.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
-  -DGRAVENHOLD_WERROR=ON -DGRAVENHOLD_PACKAGE_TESTS=ON -DGRAVENHOLD_WEB_SITE="$top/build-web/site"
+  -DGRAVENHOLD_WERROR=ON -DGRAVENHOLD_PACKAGE_TESTS=ON -DGRAVENHOLD_WEB_SITE="$top/build-web/site" \
+  -DGRAVENHOLD_WINDOWS_BUILD="$top/build-windows"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 

@@ -2,7 +2,8 @@
 // theme, and a C++ source holding the icons the window carries. Part of the build.
 //
 // Usage: make_icons SOURCE.xpm NAME PNG_DIR WINDOW_ICON.cpp
-//        make_icons --web SOURCE.xpm SITE_DIR
+//        make_icons --web SOURCE.xpm SITE_DIR      (the web app manifest's icons)
+//        make_icons --ico SOURCE.xpm OUT.ico       (the Windows program's icon)
 //
 // Every size is the picture scaled by the largest whole number that fits, nearest neighbour,
 // centred on the colour of its top left pixel: each source pixel stays a crisp square. PNGs go
@@ -29,6 +30,8 @@ constexpr int kThemeSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 constexpr int kWindowSizes[] = {16, 32, 48, 64};
 // The sizes a web app manifest needs for the home screen and the splash screen.
 constexpr int kWebSizes[] = {192, 512};
+// The sizes Windows asks a program's icon for, from the title bar's to Explorer's largest.
+constexpr int kWindowsIconSizes[] = {16, 20, 24, 32, 40, 48, 64, 128, 256};
 
 [[noreturn]] void Fail(const std::string& message) {
   std::cerr << "make_icons: " << message << "\n";
@@ -242,6 +245,35 @@ std::string WindowIconSource(const Picture& picture, const std::string& source) 
   return out.str();
 }
 
+void PutLittle(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A Windows icon file holding every size as a PNG image (read by Windows Vista and later).
+std::string Ico(const Picture& picture) {
+  std::vector<std::string> images;
+  for (int size : kWindowsIconSizes) images.push_back(Png(picture, Scaled(picture, size), size));
+  std::string ico;
+  PutLittle(ico, 0, 2);  // reserved
+  PutLittle(ico, 1, 2);  // an icon, not a cursor
+  PutLittle(ico, static_cast<std::uint32_t>(images.size()), 2);
+  std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * images.size());
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const int size = kWindowsIconSizes[i];
+    PutLittle(ico, static_cast<std::uint32_t>(size % 256), 1);  // 0 stands for 256
+    PutLittle(ico, static_cast<std::uint32_t>(size % 256), 1);
+    PutLittle(ico, 0, 1);   // colours: not a palette image
+    PutLittle(ico, 0, 1);   // reserved
+    PutLittle(ico, 1, 2);   // planes
+    PutLittle(ico, 32, 2);  // bits a pixel, as Windows expects to find it decoded
+    PutLittle(ico, static_cast<std::uint32_t>(images[i].size()), 4);
+    PutLittle(ico, offset, 4);
+    offset += static_cast<std::uint32_t>(images[i].size());
+  }
+  for (const std::string& image : images) ico += image;
+  return ico;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -253,9 +285,14 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (argc == 4 && std::string(argv[1]) == "--ico") {
+    Write(argv[3], Ico(ReadXpm(argv[2])));
+    return 0;
+  }
   if (argc != 5) {
     std::cerr << "usage: make_icons SOURCE.xpm NAME PNG_DIR WINDOW_ICON.cpp\n"
-                 "       make_icons --web SOURCE.xpm SITE_DIR\n";
+                 "       make_icons --web SOURCE.xpm SITE_DIR\n"
+                 "       make_icons --ico SOURCE.xpm OUT.ico\n";
     return 2;
   }
   const Picture picture = ReadXpm(argv[1]);

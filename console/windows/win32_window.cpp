@@ -1,0 +1,358 @@
+// The Windows host: the game's thread on one side, the window's message loop on the other.
+#include "win32_window.h"
+
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include "console/console.h"
+#include "monitor_dpi.h"
+
+namespace console {
+
+namespace {
+
+constexpr UINT kFrameMessage = WM_APP + 1;  // the game's thread published a frame
+constexpr DWORD kWindowedStyle = WS_OVERLAPPEDWINDOW;
+// Not in older SDK headers: a waitable timer that wakes within about a millisecond rather
+// than at the next 15.6 ms tick (Windows 10 1803 and later).
+constexpr DWORD kHighResolutionTimer = 0x00000002;
+
+Win32Window* open = nullptr;  // window procedures carry no context
+
+// Every way out of the process goes through here, from whichever thread: at once, whatever
+// the other thread is doing, with nothing torn down under it.
+[[noreturn]] void EndProcess(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+  ExitProcess(static_cast<UINT>(status));  // not reached
+}
+
+double LocalTimeOfDay() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return now.wHour * 3600.0 + now.wMinute * 60.0 + now.wSecond + now.wMilliseconds / 1000.0;
+}
+
+KeyMessage KeyMessageOf(const MSG& message, wchar_t typed) {
+  const auto bits = static_cast<std::uint32_t>(message.lParam);
+  KeyMessage key;
+  key.virtualKey = static_cast<unsigned>(message.wParam);
+  key.scan = static_cast<int>((bits >> 16) & 0xff);
+  key.extended = (bits >> 24) & 1;
+  key.alt = (bits >> 29) & 1;
+  key.repeat = (bits >> 30) & 1;
+  key.ctrl = GetKeyState(VK_CONTROL) < 0;
+  key.typed = typed;
+  return key;
+}
+
+}  // namespace
+
+void RunInWin32Window(std::function<void(Console&)> game, const Win32Identity& identity) {
+  std::unique_ptr<Win32Window> window = Win32Window::Open(identity);
+  // Ended here rather than returned from: Wine was seen to hang in the C runtime's exit after
+  // a failed window, and nothing is left to tidy up.
+  if (!window) EndProcess(1);
+  window->Run(std::move(game));
+}
+
+Win32Window::Win32Window()
+    : localAtStart_(LocalTimeOfDay()), frames_([this] {
+        PostMessageW(window_, kFrameMessage, 0, 0);
+      }) {
+  LARGE_INTEGER frequency{};
+  QueryPerformanceFrequency(&frequency);
+  if (frequency.QuadPart > 0) counterFrequency_ = frequency.QuadPart;
+  closing_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  timer_ = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
+  if (timer_ == nullptr) {
+    // Older Windows: a plain timer, with the system's timer period at 1 ms for as long as the
+    // game runs, so that pacing's short sleeps are not rounded up to 15.6 ms.
+    timer_ = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+    coarsePeriod_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+  }
+}
+
+Win32Window::~Win32Window() {
+  if (coarsePeriod_) timeEndPeriod(1);
+  if (timer_ != nullptr) CloseHandle(timer_);
+  if (closing_ != nullptr) CloseHandle(closing_);
+  open = nullptr;
+}
+
+std::unique_ptr<Win32Window> Win32Window::Open(const Win32Identity& identity) {
+  EnablePerMonitorDpi();
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.style = CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = &Procedure;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  windowClass.lpszClassName = identity.className;
+  if (identity.iconResource != 0) {
+    const LPCWSTR icon = MAKEINTRESOURCEW(identity.iconResource);
+    windowClass.hIcon = static_cast<HICON>(LoadImageW(instance, icon, IMAGE_ICON, 0, 0,
+                                                      LR_DEFAULTSIZE | LR_SHARED));
+    windowClass.hIconSm = static_cast<HICON>(
+        LoadImageW(instance, icon, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                   GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+  }
+  if (RegisterClassExW(&windowClass) == 0) {
+    std::fprintf(stderr, "gravenhold: cannot register the window class (error %lu)\n",
+                 GetLastError());
+    return nullptr;
+  }
+  std::unique_ptr<Win32Window> self(new Win32Window());
+  open = self.get();
+  if (!self->screen_.Ready()) {
+    std::fputs("gravenhold: cannot make the screen's bitmap\n", stderr);
+    return nullptr;
+  }
+  // Made hidden at the default place, to learn which monitor it is on and that monitor's DPI.
+  const HWND window =
+      CreateWindowExW(0, identity.className, L"Untitled", kWindowedStyle, CW_USEDEFAULT,
+                      CW_USEDEFAULT, kScreenWidth, kScreenHeight, nullptr, nullptr, instance,
+                      nullptr);
+  if (window == nullptr) {
+    std::fprintf(stderr, "gravenhold: cannot open a window (error %lu)\n", GetLastError());
+    return nullptr;
+  }
+  self->window_ = window;
+  const HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY);
+  const UINT dpi = DpiOf(window);
+  const int scale = OpeningScale(monitor, kWindowedStyle, dpi);
+  const SIZE framed = FramedSize(kScreenWidth * scale, kScreenHeight * scale, kWindowedStyle, dpi);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(monitor, &info);
+  // Centred in the work area, and never with its title bar above it.
+  const LONG left = info.rcWork.left + std::max(0L, (info.rcWork.right - info.rcWork.left - framed.cx) / 2);
+  const LONG top = info.rcWork.top + std::max(0L, (info.rcWork.bottom - info.rcWork.top - framed.cy) / 2);
+  SetWindowPos(window, nullptr, left, top, framed.cx, framed.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  return self;
+}
+
+void Win32Window::Run(std::function<void(Console&)> game) {
+  ShowWindow(window_, SW_SHOWNORMAL);
+  UpdateWindow(window_);
+  std::thread([this, game = std::move(game)] {
+    try {
+      Console console(*this);
+      game(console);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "gravenhold: %s\n", error.what());
+      Exit(1);
+    } catch (...) {
+      std::fputs("gravenhold: the game stopped on an unknown error\n", stderr);
+      Exit(1);
+    }
+    Exit(0);
+  }).detach();
+  // Blocks until a message comes: nothing happens, and nothing is spent, while the screen
+  // stands still and no key is pressed.
+  MSG message{};
+  for (;;) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) Close();  // WM_QUIT
+    if (got < 0) EndProcess(1);
+    switch (message.message) {
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+      case WM_KEYUP:
+      case WM_SYSKEYUP:
+        if (message.hwnd == window_) {
+          OnKey(message);
+          continue;
+        }
+        break;
+      default:
+        break;
+    }
+    DispatchMessageW(&message);
+  }
+}
+
+void Win32Window::OnKey(MSG& message) {
+  const bool system = message.message == WM_SYSKEYDOWN || message.message == WM_SYSKEYUP;
+  if (message.message == WM_KEYUP || message.message == WM_SYSKEYUP) {
+    keyboard_.Up(KeyMessageOf(message, 0));
+    if (system) DispatchMessageW(&message);  // Windows' own use of Alt and F10
+    return;
+  }
+  // The character the press types, as the layout makes it: TranslateMessage posts it at once,
+  // so it is taken off the queue here and goes with its press.
+  TranslateMessage(&message);
+  wchar_t typed = 0;
+  bool systemMenu = false;  // Alt+Space: the system menu, which Windows opens itself
+  MSG character{};
+  while (PeekMessageW(&character, window_, WM_CHAR, WM_DEADCHAR, PM_REMOVE) ||
+         PeekMessageW(&character, window_, WM_SYSCHAR, WM_SYSDEADCHAR, PM_REMOVE)) {
+    const bool dead = character.message == WM_DEADCHAR || character.message == WM_SYSDEADCHAR;
+    if (!dead) typed = static_cast<wchar_t>(character.wParam);
+    if (character.message == WM_SYSCHAR && character.wParam == L' ') systemMenu = true;
+  }
+  switch (keyboard_.Down(KeyMessageOf(message, typed))) {
+    case KeyAction::Kind::kBreak:
+      Close();
+    case KeyAction::Kind::kFullScreen:
+      ToggleFullScreen();
+      return;  // not to Windows, which would beep at an Alt+Enter it has no menu for
+    default:
+      break;
+  }
+  if (!system) return;
+  // Alt+F4 and Alt+Space are Windows' own: its default handling closes the window or opens
+  // the system menu.
+  DispatchMessageW(&message);
+  if (systemMenu) DefWindowProcW(window_, WM_SYSCHAR, L' ', message.lParam);
+}
+
+LRESULT CALLBACK Win32Window::Procedure(HWND window, UINT message, WPARAM wParam,
+                                        LPARAM lParam) {
+  if (open == nullptr || open->window_ != window) {
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  return open->Handle(message, wParam, lParam);
+}
+
+LRESULT Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:  // the close button, Alt+F4, the system menu's Close, the task bar's
+    case WM_DESTROY:
+    case WM_ENDSESSION:
+      Close();
+    case WM_SYSCOMMAND:
+      // Alt (or F10) pressed and let go alone would enter the menu bar's keyboard mode, which
+      // takes the keys away from the game until another key; the game has no menu bar.
+      if ((wParam & 0xfff0) == SC_KEYMENU && lParam == 0) return 0;
+      break;
+    case WM_KILLFOCUS:
+      keyboard_.ReleaseAll();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // WM_PAINT covers every pixel, bars included: no flash of the class brush
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      const HDC target = BeginPaint(window_, &paint);
+      RECT client;
+      GetClientRect(window_, &client);
+      screen_.Paint(target, client.right, client.bottom, paint.rcPaint);
+      EndPaint(window_, &paint);
+      return 0;
+    }
+    case WM_DPICHANGED:
+      // Moved to a monitor of another scale: the size Windows suggests keeps the window as
+      // large on it as it looked before.
+      if (!fullScreen_) {
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return 0;
+    case WM_DISPLAYCHANGE:
+      // A monitor unplugged or its settings changed: full screen covers the monitor the window
+      // is now on; a framed window keeps its size and refits the picture (WM_SIZE).
+      if (fullScreen_) CoverMonitor();
+      InvalidateRect(window_, nullptr, FALSE);
+      return 0;
+    case kFrameMessage:
+      TakeFrame();
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void Win32Window::TakeFrame() {
+  const FrameMailbox::Taken taken = frames_.Take(page_);
+  if (taken.version == 0) return;
+  const GdiScreen::Changed changed = screen_.Update(page_, taken.changed);
+  if (changed.count > 0 && !IsIconic(window_)) {
+    RECT client;
+    GetClientRect(window_, &client);
+    if (const HDC target = GetDC(window_)) {
+      for (int i = 0; i < changed.count; ++i) {
+        screen_.PaintRows(target, client.right, client.bottom, changed.spans[i]);
+      }
+      ReleaseDC(window_, target);
+    }
+    GdiFlush();
+  }
+  frames_.MarkShown(taken.version);
+}
+
+void Win32Window::ToggleFullScreen() {
+  if (!fullScreen_) {
+    windowed_.length = sizeof windowed_;
+    GetWindowPlacement(window_, &windowed_);
+    fullScreen_ = true;
+    SetWindowLongPtrW(window_, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+    CoverMonitor();
+    return;
+  }
+  fullScreen_ = false;
+  SetWindowLongPtrW(window_, GWL_STYLE, kWindowedStyle | WS_VISIBLE);
+  SetWindowPlacement(window_, &windowed_);
+  SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+  InvalidateRect(window_, nullptr, FALSE);
+}
+
+void Win32Window::CoverMonitor() {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &info)) return;
+  const RECT& area = info.rcMonitor;
+  SetWindowPos(window_, HWND_TOP, area.left, area.top, area.right - area.left,
+               area.bottom - area.top, SWP_NOOWNERZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+  InvalidateRect(window_, nullptr, FALSE);
+}
+
+void Win32Window::Close() {
+  SetEvent(closing_);
+  EndProcess(0);
+}
+
+std::int64_t Win32Window::SteadyNanoseconds() {
+  LARGE_INTEGER counter{};
+  QueryPerformanceCounter(&counter);
+  const std::int64_t ticks = counter.QuadPart;
+  // In two parts, so that a machine up for months does not overflow the product.
+  return ticks / counterFrequency_ * 1'000'000'000 +
+         ticks % counterFrequency_ * 1'000'000'000 / counterFrequency_;
+}
+
+void Win32Window::Sleep(std::int64_t nanoseconds) {
+  if (nanoseconds <= 0) return;
+  if (timer_ == nullptr) {
+    ::Sleep(static_cast<DWORD>((nanoseconds + 999'999) / 1'000'000));
+    return;
+  }
+  LARGE_INTEGER due{};
+  due.QuadPart = -((nanoseconds + 99) / 100);  // relative, in 100 ns, never early
+  SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
+  // The close request ends the wait at once (the window's thread ends the process anyway).
+  const HANDLE waits[] = {timer_, closing_};
+  WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+}
+
+void Win32Window::WaitForKeyEvent(std::uint64_t seenEvents) {
+  keys_.EventCounter().wait(seenEvents, std::memory_order_acquire);
+}
+
+void Win32Window::ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) {
+  frames_.Publish(page, changed.Bounds(), waitUntilShown);
+}
+
+void Win32Window::Exit(int status) { EndProcess(status); }
+
+}  // namespace console
