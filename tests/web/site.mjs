@@ -52,7 +52,8 @@ export async function launch() {
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--no-first-run'],
-    viewport: {width: 800, height: 600},
+    // A desktop window where the screen shows at one pixel a pixel (a whole scale).
+    viewport: {width: 700, height: 520},
   });
   const close = async () => {
     await context.close();

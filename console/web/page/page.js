@@ -14,7 +14,12 @@
   const TEXT_SETTLE_MS = 120;
 
   const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', {alpha: false});
+  // The game's frames at one pixel a pixel; the canvas shows it fitted to the page.
+  const picture = document.createElement('canvas');
+  picture.width = WIDTH;
+  picture.height = HEIGHT;
+  const context = picture.getContext('2d', {alpha: false});
+  const view = createScreenView(canvas, picture);
   const screenText = document.getElementById('screen-text');
   const gameOver = document.getElementById('game-over');
   const playAgain = document.getElementById('play-again');
@@ -77,6 +82,7 @@
       const start = firstRow * WIDTH * 4;
       frame.data.set(heap.subarray(rgba + start, rgba + lastRow * WIDTH * 4), start);
       context.putImageData(frame, 0, 0, 0, firstRow, WIDTH, lastRow - firstRow);
+      view.show(firstRow, lastRow);
     }
 
     // Settles once the browser has painted what was drawn; a hidden page paints nothing, so
@@ -174,6 +180,7 @@
     screenText.textContent = '';
     context.fillStyle = '#000';
     context.fillRect(0, 0, WIDTH, HEIGHT);
+    view.show(0, HEIGHT);
     canvas.focus();
     createGravenhold({
       page: current,
@@ -206,21 +213,6 @@
     }
   }
 
-  // The largest whole number of device pixels per screen pixel that fits, at least 1, and
-  // the screen's place on whole device pixels, centred.
-  function fit() {
-    const ratio = window.devicePixelRatio || 1;
-    const width = Math.round(window.innerWidth * ratio);
-    const height = Math.round(window.innerHeight * ratio);
-    const scale = Math.max(1, Math.floor(Math.min(width / WIDTH, height / HEIGHT)));
-    const left = Math.max(0, Math.floor((width - WIDTH * scale) / 2));
-    const top = Math.max(0, Math.floor((height - HEIGHT * scale) / 2));
-    canvas.style.width = `${WIDTH * scale / ratio}px`;
-    canvas.style.height = `${HEIGHT * scale / ratio}px`;
-    canvas.style.left = `${left / ratio}px`;
-    canvas.style.top = `${top / ratio}px`;
-  }
-
   window.addEventListener('keydown', (event) => {
     if (!game || event.target === playAgain) return;
     const result = game.key(event, true);
@@ -243,17 +235,6 @@
   document.addEventListener('visibilitychange', () => {
     if (!document.hidden && game) game.wakeSleeps();
   });
-  window.addEventListener('resize', fit);
-  document.addEventListener('fullscreenchange', fit);
-  // Moving to a screen of another pixel density (or zooming) changes the device pixel ratio.
-  const watchRatio = () => {
-    window.matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`)
-        .addEventListener('change', () => {
-          fit();
-          watchRatio();
-        }, {once: true});
-  };
-  watchRatio();
   document.addEventListener('pointerdown', (event) => {
     if (game && event.target !== playAgain) {
       event.preventDefault();
@@ -273,6 +254,5 @@
     start();
   });
 
-  fit();
   start();
 })();
