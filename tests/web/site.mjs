@@ -110,12 +110,20 @@ export function sameScreen(rows, want) {
   return rows.join('\n') === want.join('\n');
 }
 
-// Where the page shows the 640 x 480 screen, in screenshot pixels: [x, y, scale].
+// Where the page shows the 640 x 480 screen, in screenshot pixels: [x, y, scale]. The canvas
+// covers the visible area; its data-picture attribute places the picture in it.
 export async function placement(page) {
+  const [x, y, width] = await pictureRect(page);
+  return [x, y, Math.round(width / 640)];
+}
+
+// The picture's [x, y, width, height] in screenshot pixels.
+export async function pictureRect(page) {
   return page.evaluate(() => {
-    const rect = document.getElementById('screen').getBoundingClientRect();
+    const canvas = document.getElementById('screen');
+    const rect = canvas.getBoundingClientRect();
     const ratio = window.devicePixelRatio;
-    return [Math.round(rect.left * ratio), Math.round(rect.top * ratio),
-      Math.round(rect.width * ratio / 640)];
+    const [x, y, width, height] = (canvas.dataset.picture ?? '0 0 640 480').split(' ').map(Number);
+    return [Math.round(rect.left * ratio) + x, Math.round(rect.top * ratio) + y, width, height];
   });
 }

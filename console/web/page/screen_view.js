@@ -33,15 +33,17 @@ function fitScreenPicture(width, height) {
   };
 }
 
-// The canvas shows `picture` (a 640 x 480 canvas the game draws on) enlarged without
-// smoothing. Its backing store is exactly the device pixels the browser gives the canvas's
-// box, so the browser draws it one to one: a box sized in CSS pixels lands on fractions of a
-// device pixel at ratios like 1.25, and would be resampled with grey edges.
+// The canvas covers the visible part of the page and shows `picture` (a 640 x 480 canvas the
+// game draws on) in it, enlarged without smoothing. Its backing store is the device pixels of
+// that area, so the browser draws it one to one, and the picture is placed inside it on whole
+// device pixels: a canvas the picture's own size would need a place and size in fractions of
+// a CSS pixel at ratios like 1.25 or 1.75, which the browser rounds and then resamples.
+// The picture's place in device pixels of the canvas stands in its data-picture attribute
+// ("x y width height"), for the page's tests to find it in a screenshot.
 function createScreenView(canvas, picture) {
   const context = canvas.getContext('2d', {alpha: false});
-  // The fit last chosen, in device pixels, and the picture's rectangle in the backing store.
-  let fitted = null;
-  let drawn = {left: 0, top: 0, width: 0, height: 0};
+  // The picture's rectangle in the backing store.
+  let drawn = null;
 
   // The visible part of the page: above the soft keyboard when it is up. A player who has
   // zoomed in with two fingers keeps the zoom: then the page's own viewport counts.
@@ -57,31 +59,28 @@ function createScreenView(canvas, picture) {
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     const area = visibleArea();
-    fitted = fitScreenPicture(Math.round(area.width * ratio), Math.round(area.height * ratio));
-    canvas.style.left = `${area.left + fitted.left / ratio}px`;
-    canvas.style.top = `${area.top + fitted.top / ratio}px`;
-    canvas.style.width = `${fitted.width / ratio}px`;
-    canvas.style.height = `${fitted.height / ratio}px`;
-    // Browsers without device-pixel boxes: the nearest whole pixels.
-    if (!devicePixelBoxes) resize(Math.round(fitted.width), Math.round(fitted.height));
+    canvas.style.left = `${area.left}px`;
+    canvas.style.top = `${area.top}px`;
+    canvas.style.width = `${area.width}px`;
+    canvas.style.height = `${area.height}px`;
+    // Until the browser tells the box's device pixels (or where it cannot), the nearest.
+    resize(Math.round(area.width * ratio), Math.round(area.height * ratio));
   }
 
-  // The backing store to the box's device pixels, and the picture drawn anew into it; a
-  // whole scale keeps its exact size even where the box came out a pixel off.
+  // The backing store to `width` x `height` device pixels, and the picture fitted and drawn
+  // anew into it.
   function resize(width, height) {
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
+    width = Math.max(1, width);
+    height = Math.max(1, height);
+    const place = fitScreenPicture(width, height);
+    if (canvas.width === width && canvas.height === height && drawn &&
+        drawn.left === place.left && drawn.top === place.top && drawn.width === place.width) {
+      return;
     }
-    const exact = fitted && fitted.scale > 0;
-    const pictureWidth = exact ? Math.min(width, fitted.width) : width;
-    const pictureHeight = exact ? Math.min(height, fitted.height) : height;
-    drawn = {
-      left: Math.floor((width - pictureWidth) / 2),
-      top: Math.floor((height - pictureHeight) / 2),
-      width: pictureWidth,
-      height: pictureHeight,
-    };
+    canvas.width = width;
+    canvas.height = height;
+    drawn = place;
+    canvas.dataset.picture = `${place.left} ${place.top} ${place.width} ${place.height}`;
     context.fillStyle = '#000';
     context.fillRect(0, 0, width, height);
     show(0, picture.height);
@@ -91,7 +90,7 @@ function createScreenView(canvas, picture) {
   // drawn each time, clipped to the device rows that show those rows (and one more either
   // side), so every device pixel takes the same picture pixel whichever rows changed.
   function show(firstRow, lastRow) {
-    if (drawn.width === 0) return;
+    if (!drawn) return;
     const perRow = drawn.height / picture.height;
     const top = drawn.top + Math.max(0, Math.floor(firstRow * perRow) - 1);
     const bottom = drawn.top + Math.min(drawn.height, Math.ceil(lastRow * perRow) + 1);
@@ -99,22 +98,29 @@ function createScreenView(canvas, picture) {
     context.beginPath();
     context.rect(drawn.left, top, drawn.width, bottom - top);
     context.clip();
-    context.imageSmoothingEnabled = false;
+    // Below one device pixel a screen pixel, smoothing keeps thin strokes as grey, where
+    // leaving it out would drop whole rows and columns of them.
+    context.imageSmoothingEnabled = drawn.width < picture.width;
+    context.imageSmoothingQuality = 'high';
     context.drawImage(picture, drawn.left, drawn.top, drawn.width, drawn.height);
     context.restore();
   }
 
-  let devicePixelBoxes = false;
   try {
-    const observer = new ResizeObserver((entries) => {
+    new ResizeObserver((entries) => {
       const entry = entries[entries.length - 1];
       const box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-      if (box) resize(box.inlineSize, box.blockSize);
-    });
-    observer.observe(canvas, {box: 'device-pixel-content-box'});
-    devicePixelBoxes = 'devicePixelContentBoxSize' in ResizeObserverEntry.prototype;
+      const css = entry.contentBoxSize && entry.contentBoxSize[0];
+      const ratio = window.devicePixelRatio || 1;
+      // Trusted only where it is about the CSS size times the ratio: a browser emulating
+      // another ratio (a developer's device mode, a test's) may give CSS pixels here.
+      if (box && css && Math.abs(box.inlineSize - css.inlineSize * ratio) <= 1 &&
+          Math.abs(box.blockSize - css.blockSize * ratio) <= 1) {
+        resize(box.inlineSize, box.blockSize);
+      }
+    }).observe(canvas, {box: 'device-pixel-content-box'});
   } catch {
-    devicePixelBoxes = false;
+    // No device pixel boxes: the nearest whole pixels stand.
   }
 
   window.addEventListener('resize', fit);
