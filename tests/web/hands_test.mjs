@@ -76,8 +76,14 @@ function recordTexts() {
   addEventListener('DOMContentLoaded', () => {
     for (const id of Object.keys(window.testTexts)) {
       const element = document.getElementById(id);
-      new MutationObserver(() => window.testTexts[id].push(element.textContent))
-          .observe(element, {childList: true, characterData: true, subtree: true});
+      // Each change by itself: several may come to one call.
+      new MutationObserver((changes) => {
+        for (const change of changes) {
+          if (change.target === element) {
+            window.testTexts[id].push([...change.addedNodes].map((n) => n.textContent).join(''));
+          }
+        }
+      }).observe(element, {childList: true});
     }
   });
 }
@@ -328,10 +334,12 @@ const groups = {
                 `${before} s and ${later} s in words around ${shown} s shown`);
           }
           assert.deepEqual(await game.texts('time-left-said'), []);
+          // Slower than the other time-outs: a pass of the page may take a second of a
+          // loaded machine, which must not pass over two of the moments.
           await game.page.evaluate(() => {
-            window.testClockSpeed = 60;
+            window.testClockSpeed = 30;
           });
-          await game.shows('time_out', 20000);
+          await game.shows('time_out', 40000);
           assert.deepEqual(await game.texts('time-left-said'), [
             '9 minutes left', '8 minutes left', '7 minutes left', '6 minutes left',
             '5 minutes left', '4 minutes left', '3 minutes left', '2 minutes left',

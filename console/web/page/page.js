@@ -357,8 +357,9 @@
   playAgain.addEventListener('keydown', (event) => {
     if (!activates(event)) return;
     event.preventDefault();
-    const fresh = !event.repeat && keysHeldAtEnd.size === 0 && keysHeld.size === 1;
-    pressOnButton = fresh ? event.code : null;
+    if (event.repeat) return;
+    const alone = keysHeldAtEnd.size === 0 && keysHeld.size === 1;
+    pressOnButton = alone ? event.code : null;
   });
   playAgain.addEventListener('keyup', (event) => {
     if (!activates(event)) return;
