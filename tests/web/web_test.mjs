@@ -292,21 +292,21 @@ const groups = {
     test('on a screen of two device pixels a pixel, whole device pixels a pixel', async () => {
       const game = await Game.open();
       const session = await game.page.context().newCDPSession(game.page);
-      // 700 x 520 CSS pixels are 1400 x 1040 device pixels: scale 2 in device pixels, the
-      // screen 640 x 480 CSS pixels at (30, 20).
+      // 710 x 530 CSS pixels are 1420 x 1060 device pixels: scale 2 in device pixels, the
+      // screen 640 x 480 CSS pixels at (35, 25).
       await session.send('Emulation.setDeviceMetricsOverride',
-          {width: 700, height: 520, deviceScaleFactor: 2, mobile: false});
+          {width: 710, height: 530, deviceScaleFactor: 2, mobile: false});
       await game.page.waitForFunction(() => window.devicePixelRatio === 2);
       const [x, y, scale] = await game.waitForPlacement(2);
-      assert.deepEqual([x, y, scale], [60, 40, 2]);
+      assert.deepEqual([x, y, scale], [70, 50, 2]);
       // Playwright's screenshots set their own device metrics: the DevTools protocol's here.
       await game.shows('opening');
       const {data} = await session.send('Page.captureScreenshot', {format: 'png'});
       const png = Buffer.from(data, 'base64');
-      assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1400, 1040]);
+      assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1420, 1060]);
       const rgb = spawnSync('convert', ['png:-', '-depth', '8', 'rgb:-'],
           {input: png, maxBuffer: 1 << 26}).stdout;
-      const screen = decode(decoder, {width: 1400, height: 1040, rgb}, [x, y, scale]);
+      const screen = decode(decoder, {width: 1420, height: 1060, rgb}, [x, y, scale]);
       assert.ok(sameScreen(screen.rows.map((r) => r.trimEnd()), expectedScreen(SCREENS, 'opening')));
       assert.deepEqual([...screen.colours].sort(), ['0,0,0', '170,170,170']);
       assert.deepEqual([...screen.outside], ['0,0,0']);

@@ -19,12 +19,6 @@
   const TIME_LEFT_SAID = [540, 480, 420, 360, 300, 240, 180, 120, 60, 30, 10];
 
   const canvas = document.getElementById('screen');
-  // The game's frames at one pixel a pixel; the canvas shows it fitted to the page.
-  const picture = document.createElement('canvas');
-  picture.width = WIDTH;
-  picture.height = HEIGHT;
-  const context = picture.getContext('2d', {alpha: false});
-  const view = createScreenView(canvas, picture);
   const screenText = document.getElementById('screen-text');
   const timeLeftText = document.getElementById('time-left');
   const timeLeftSaid = document.getElementById('time-left-said');
@@ -33,8 +27,9 @@
   const gameOver = document.getElementById('game-over');
   const playAgain = document.getElementById('play-again');
   const encoder = new TextEncoder();
-  // The screen as the canvas last had it.
+  // The screen as the game last drew it; the canvas shows it fitted to the page.
   const frame = new ImageData(WIDTH, HEIGHT);
+  const view = createScreenView(canvas, frame);
 
   // In a background tab the page's timers fire at most once a second, and after some minutes
   // once a minute; a worker's timers keep time. Sleeps go through it while the page is hidden,
@@ -126,7 +121,6 @@
     draw(heap, rgba, firstRow, lastRow) {
       const start = firstRow * WIDTH * 4;
       frame.data.set(heap.subarray(rgba + start, rgba + lastRow * WIDTH * 4), start);
-      context.putImageData(frame, 0, 0, 0, firstRow, WIDTH, lastRow - firstRow);
       view.show(firstRow, lastRow);
     }
 
@@ -261,8 +255,8 @@
     timeLeftText.textContent = '';
     timeLeftSaid.textContent = '';
     finalScreen.textContent = '';
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, WIDTH, HEIGHT);
+    frame.data.fill(0);
+    for (let alpha = 3; alpha < frame.data.length; alpha += 4) frame.data[alpha] = 255;
     view.show(0, HEIGHT);
     canvas.focus();
     if (typeof createGravenhold !== 'function') {

@@ -33,17 +33,25 @@ function fitScreenPicture(width, height) {
   };
 }
 
-// The canvas covers the visible part of the page and shows `picture` (a 640 x 480 canvas the
-// game draws on) in it, enlarged without smoothing. Its backing store is the device pixels of
+// The canvas covers the visible part of the page and shows `frame` (the game's 640 x 480
+// ImageData) in it, enlarged without smoothing. Its backing store is the device pixels of
 // that area, so the browser draws it one to one, and the picture is placed inside it on whole
 // device pixels: a canvas the picture's own size would need a place and size in fractions of
 // a CSS pixel at ratios like 1.25 or 1.75, which the browser rounds and then resamples.
 // The picture's place in device pixels of the canvas stands in its data-picture attribute
 // ("x y width height"), for the page's tests to find it in a screenshot.
-function createScreenView(canvas, picture) {
+function createScreenView(canvas, frame) {
   const context = canvas.getContext('2d', {alpha: false});
-  // The picture's rectangle in the backing store.
+  const source = new Uint32Array(frame.data.buffer);
+  // The picture's rectangle in the backing store, the enlarged picture, and for each of its
+  // device columns and rows the picture's column and row it shows.
   let drawn = null;
+  let scaled = null;
+  let columnOf = null;
+  let rowOf = null;
+  // Below one device pixel a screen pixel, the browser shrinks the picture with smoothing,
+  // which keeps thin strokes as grey where leaving pixels out would drop them.
+  let shrink = null;
 
   // The visible part of the page: above the soft keyboard when it is up. A player who has
   // zoomed in with two fingers keeps the zoom: then the page's own viewport counts.
@@ -81,29 +89,46 @@ function createScreenView(canvas, picture) {
     canvas.height = height;
     drawn = place;
     canvas.dataset.picture = `${place.left} ${place.top} ${place.width} ${place.height}`;
+    // Each device pixel shows the picture pixel under its centre.
+    columnOf = Uint32Array.from({length: place.width},
+        (_, x) => Math.min(frame.width - 1, Math.floor((x + 0.5) * frame.width / place.width)));
+    rowOf = Uint32Array.from({length: place.height},
+        (_, y) => Math.min(frame.height - 1, Math.floor((y + 0.5) * frame.height / place.height)));
+    scaled = place.width < frame.width ? null : new ImageData(place.width, place.height);
     context.fillStyle = '#000';
     context.fillRect(0, 0, width, height);
-    show(0, picture.height);
+    show(0, frame.height);
   }
 
-  // Copies pixel rows [firstRow, lastRow) of the picture to the canvas. The whole picture is
-  // drawn each time, clipped to the device rows that show those rows (and one more either
-  // side), so every device pixel takes the same picture pixel whichever rows changed.
+  // Copies pixel rows [firstRow, lastRow) of `frame` to the canvas.
   function show(firstRow, lastRow) {
     if (!drawn) return;
-    const perRow = drawn.height / picture.height;
-    const top = drawn.top + Math.max(0, Math.floor(firstRow * perRow) - 1);
-    const bottom = drawn.top + Math.min(drawn.height, Math.ceil(lastRow * perRow) + 1);
-    context.save();
-    context.beginPath();
-    context.rect(drawn.left, top, drawn.width, bottom - top);
-    context.clip();
-    // Below one device pixel a screen pixel, smoothing keeps thin strokes as grey, where
-    // leaving it out would drop whole rows and columns of them.
-    context.imageSmoothingEnabled = drawn.width < picture.width;
-    context.imageSmoothingQuality = 'high';
-    context.drawImage(picture, drawn.left, drawn.top, drawn.width, drawn.height);
-    context.restore();
+    if (!scaled) {
+      if (!shrink) {
+        shrink = document.createElement('canvas');
+        shrink.width = frame.width;
+        shrink.height = frame.height;
+      }
+      shrink.getContext('2d').putImageData(frame, 0, 0);
+      context.imageSmoothingEnabled = true;
+      context.imageSmoothingQuality = 'high';
+      context.drawImage(shrink, drawn.left, drawn.top, drawn.width, drawn.height);
+      return;
+    }
+    const target = new Uint32Array(scaled.data.buffer);
+    const width = drawn.width;
+    let first = -1;
+    let last = -1;
+    for (let y = 0; y < drawn.height; ++y) {
+      const row = rowOf[y];
+      if (row < firstRow || row >= lastRow) continue;
+      if (first < 0) first = y;
+      last = y + 1;
+      const from = row * frame.width;
+      const to = y * width;
+      for (let x = 0; x < width; ++x) target[to + x] = source[from + columnOf[x]];
+    }
+    if (first >= 0) context.putImageData(scaled, drawn.left, drawn.top, 0, first, width, last - first);
   }
 
   try {
