@@ -6,8 +6,6 @@ SCREENS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "game_screens
 # Row 2 while a command is typed: " ###:##.###" from column 32.
 COUNTDOWN = re.compile(r"^ {32}([ \d]{2}\d):([ \d]\d\.\d{3})$")
 END_MESSAGE = "Press any key to continue"
-# The shortest walk from the car to the hotel, and the location after each step.
-WALK_TO_HOTEL = [("w", 2), ("s", 3), ("e", 6), ("s", 7), ("e", 8), ("e", 9)]
 
 
 def expected(name):
@@ -25,7 +23,12 @@ def countdown(rows):
 
 def same_screen(rows, name):
     """The screen `name`, with any countdown standing in for the one it was recorded with."""
-    want = expected(name)
+    return same_rows(rows, expected(name))
+
+
+def same_rows(rows, want):
+    """The 30 rows `want`, with any countdown standing in for the one they were recorded with."""
+    rows, want = list(rows), list(want)
     if countdown(want) is not None:
         return countdown(rows) is not None and rows[2:] == want[2:] and rows[0] == want[0]
     return rows == want

@@ -2,12 +2,14 @@
 // theme, and a C++ source holding the icons the window carries. Part of the build.
 //
 // Usage: make_icons SOURCE.xpm NAME PNG_DIR WINDOW_ICON.cpp
+//        make_icons --web SOURCE.xpm SITE_DIR
 //
 // Every size is the picture scaled by the largest whole number that fits, nearest neighbour,
 // centred on the colour of its top left pixel: each source pixel stays a crisp square. PNGs go
 // to PNG_DIR/NxN/apps/NAME.png for the theme's usual sizes, as indexed colour; the C++ source
 // defines app::WindowIcon() with the sizes whole multiples of the picture in _NET_WM_ICON's
-// layout (width, height, then 0xAARRGGBB pixels).
+// layout (width, height, then 0xAARRGGBB pixels). With --web: the web page's icons for its
+// manifest, SITE_DIR/icon-192.png and SITE_DIR/icon-512.png.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +27,8 @@ namespace {
 
 constexpr int kThemeSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 constexpr int kWindowSizes[] = {16, 32, 48, 64};
+// The sizes a web app manifest needs for the home screen and the splash screen.
+constexpr int kWebSizes[] = {192, 512};
 
 [[noreturn]] void Fail(const std::string& message) {
   std::cerr << "make_icons: " << message << "\n";
@@ -241,8 +245,17 @@ std::string WindowIconSource(const Picture& picture, const std::string& source) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--web") {
+    const Picture picture = ReadXpm(argv[2]);
+    for (int size : kWebSizes) {
+      Write(std::filesystem::path(argv[3]) / ("icon-" + std::to_string(size) + ".png"),
+            Png(picture, Scaled(picture, size), size));
+    }
+    return 0;
+  }
   if (argc != 5) {
-    std::cerr << "usage: make_icons SOURCE.xpm NAME PNG_DIR WINDOW_ICON.cpp\n";
+    std::cerr << "usage: make_icons SOURCE.xpm NAME PNG_DIR WINDOW_ICON.cpp\n"
+                 "       make_icons --web SOURCE.xpm SITE_DIR\n";
     return 2;
   }
   const Picture picture = ReadXpm(argv[1]);

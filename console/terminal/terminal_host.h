@@ -19,14 +19,17 @@ namespace console {
 
 class Console;
 
-// Whether standard input and standard output are both terminals, so the game can play there.
+// Whether standard input and standard output are both terminals, and one that can show the
+// screen (not "dumb", nor of no type at all), so the game can play there.
 bool CanPlayInTerminal();
 
 // Runs `game` on a thread of its own with a Console on the terminal of standard input and
 // output, and the terminal on the calling thread (which must be the main thread). Never
 // returns: the process ends with status 0 when the game returns or ends through EndProgram,
-// at Ctrl+C, when the terminal closes (SIGHUP, or its input ends) and at SIGTERM, SIGINT or
-// SIGQUIT, each time with the terminal's modes, its main screen and its cursor as found.
+// at Ctrl+C, when the terminal closes (SIGHUP, or its input ends) and at SIGTERM, SIGINT,
+// SIGQUIT and every other signal that ends a process quietly; with status 1 when the game
+// fails; and by the signal itself at a crash. Each time with the terminal's modes, its main
+// screen and its cursor as found, even when the terminal has stopped reading.
 [[noreturn]] void RunInTerminal(std::function<void(Console&)> game);
 
 // The game's thread makes the Host calls and writes its frames; the main thread reads keys
@@ -55,7 +58,7 @@ class TerminalHost final : public Host {
   // Asks the main thread to end the process (from the game's thread) and waits for it.
   [[noreturn]] void RequestEnd(int status, std::string message);
   // --- main thread only ---
-  void ReadInput();
+  void ReadInput(bool hungUp);
   void Handle(const std::vector<TerminalEvent>& events);
   void HandleSignals();
   void Suspend();

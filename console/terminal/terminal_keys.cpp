@@ -135,6 +135,11 @@ void TerminalKeyDecoder::Feed(std::string_view bytes, std::vector<TerminalEvent>
   for (char byte : bytes) Byte(byte, events);
 }
 
+int TerminalKeyDecoder::WaitMs() const {
+  const bool answer = state_ == State::kCsi && !sequence_.empty() && sequence_[0] == '?';
+  return answer ? kAnswerWaitMs : kEscapeWaitMs;
+}
+
 void TerminalKeyDecoder::Timeout(std::vector<TerminalEvent>& events) {
   if (state_ == State::kEscape) {
     events.push_back({TerminalEvent::Kind::kTap, CharacterKey('\x1b')});
@@ -179,6 +184,10 @@ void TerminalKeyDecoder::Byte(char byte, std::vector<TerminalEvent>& events) {
       } else {
         Ground(byte, events);  // Alt with a control character: the control character
       }
+      return;
+    case State::kMouse:
+      // An X10 mouse report's button and position, any bytes at all: none of them a key.
+      if (--mouseLeft_ == 0) state_ = State::kGround;
       return;
     case State::kCsi:
     case State::kSs3:
@@ -225,6 +234,12 @@ void TerminalKeyDecoder::Byte(char byte, std::vector<TerminalEvent>& events) {
       sequence_.push_back(byte);
     else
       overlong_ = true;
+    return;
+  }
+  if (b == 'M' && sequence_.empty() && !overlong_) {
+    // Mouse reporting left on by another program: "CSI M" and three bytes of the report.
+    state_ = State::kMouse;
+    mouseLeft_ = 3;
     return;
   }
   // rxvt ends its Shift+key sequences with '$' (Ctrl with '^', both with '@').

@@ -42,11 +42,16 @@ class TerminalKeyDecoder {
   // The Escape wait: a lone Escape byte is the Escape key only once nothing follows it for
   // this long, since it also begins every sequence.
   static constexpr int kEscapeWaitMs = 100;
+  // The wait once the bytes can only be the terminal's answer to a question ("CSI ?"): no
+  // one types those, and an answer may come in pieces over a slow line.
+  static constexpr int kAnswerWaitMs = 1000;
 
   // Decodes `bytes`, adding what they mean to `events`. A sequence may be cut anywhere.
   void Feed(std::string_view bytes, std::vector<TerminalEvent>& events);
   // True while the bytes so far are the start of something: wait kEscapeWaitMs for more.
   bool Waiting() const { return state_ != State::kGround; }
+  // How long to wait for more while Waiting(), in milliseconds.
+  int WaitMs() const;
   // Nothing more came: a lone Escape is the Escape key, Alt with '[' or 'O' is that
   // character; anything else begun is dropped.
   void Timeout(std::vector<TerminalEvent>& events);
@@ -54,7 +59,7 @@ class TerminalKeyDecoder {
   void SetReleasesReported(bool reported) { releases_ = reported; }
 
  private:
-  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunction, kUtf8 };
+  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunction, kUtf8, kMouse };
   void Byte(char byte, std::vector<TerminalEvent>& events);
   void Ground(char byte, std::vector<TerminalEvent>& events);
   void Csi(std::string_view parameters, char final, std::vector<TerminalEvent>& events);
@@ -69,6 +74,7 @@ class TerminalKeyDecoder {
   std::string sequence_;   // the parameter and intermediate bytes of the sequence being read
   bool overlong_ = false;  // the sequence outgrew any the decoder knows: dropped at its end
   int utf8Left_ = 0;
+  int mouseLeft_ = 0;  // the bytes of an X10 mouse report still to come
   bool releases_ = false;
   std::map<int, Key> held_;  // with releases reported: what each held key's press gave
 };

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "typed_text.h"
 
 // The page's side of each operation lives in page.js, on the object it passes to the module
 // as `page`; these are the module's calls into it.
@@ -50,6 +51,9 @@ WebHost* host = nullptr;
 
 // Where page.js writes a key event's code and key, each ending in NUL.
 char keyText[128];
+
+// Where page.js writes a piece of the soft keyboard's text, whole characters ending in NUL.
+char typedText[256];
 
 constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
 // Pixel rows of the countdown's row 2, which changes every pass while a command is typed.
@@ -222,6 +226,16 @@ void WebHost::ReleaseAll() {
   held_.clear();
 }
 
+void WebHost::TypeText(std::string_view text) {
+  // No modifier counts: a soft keyboard's Shift is already in the character it typed.
+  for (const WebTypedKey& typed : KeysOfTypedText(text)) {
+    const WebKeyMeaning meaning = MeaningOfWebKey(typed.code, typed.key, {});
+    if (meaning.kind != WebKeyMeaning::Kind::kKey) continue;
+    keys_.Press(meaning.key);
+    keys_.Release(meaning.key);
+  }
+}
+
 void RunOnPage(std::function<void(Console&)> game) {
   static WebHost page;
   Console console(page);
@@ -254,5 +268,12 @@ EMSCRIPTEN_KEEPALIVE void WebKeyUp() {
 
 EMSCRIPTEN_KEEPALIVE void WebBlur() {
   if (console::host != nullptr) console::host->ReleaseAll();
+}
+
+// The soft keyboard's text (page/typing.js), in pieces of at most 255 bytes.
+EMSCRIPTEN_KEEPALIVE char* WebTypedTextBuffer() { return console::typedText; }
+
+EMSCRIPTEN_KEEPALIVE void WebTypeText() {
+  if (console::host != nullptr) console::host->TypeText(console::typedText);
 }
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "console/host.h"
 #include "console/keyboard.h"
@@ -47,6 +48,9 @@ class WebHost final : public Host {
   void KeyUp(const std::string& code);
   // The page lost the focus: every key still held is released.
   void ReleaseAll();
+  // Text from the soft keyboard's input events (typed_text.h): each character a press and
+  // its release, as its hardware key would give them, in order.
+  void TypeText(std::string_view text);
 
  private:
   // Gives the page the screen's text when the frame begins a new screen, or continues one

@@ -4,7 +4,8 @@
 Each test starts build/gravenhold, finds its window by the title "Untitled", types with
 xdotool, sends close requests as a window manager would, and reads screenshots back into 30
 lines of 80 characters, compared whole with the expected screens in tests/game_screens (the
-countdown on row 2 checked by its picture, since its value depends on the moment).
+countdown on row 2 checked by its picture, since its value depends on the moment). The games
+played whole are the table every host's driver plays (tests/games.json).
 
 Usage: game_test.py --bin DIR [unittest arguments], DIR holding gravenhold, send_close and
 decode_screenshot.
@@ -18,10 +19,11 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from x_session import (WindowedRun, parse_arguments, run, setUpModule,  # noqa: E402,F401
                        tearDownModule)
-from expected_screens import (END_MESSAGE, WALK_TO_HOTEL, countdown, expected,  # noqa: E402
-                              same_screen)
+from expected_screens import countdown, same_screen  # noqa: E402
+from games import add_tests, load  # noqa: E402
 
 BIN = None
+GAMES = load()
 GREY_ON_BLACK = {"0,0,0", "170,170,170"}
 
 
@@ -57,10 +59,6 @@ class Game(WindowedRun):
         self.keys(*typing, "key Return")
         return self.shows(then)
 
-    def walk_to_hotel(self):
-        for step, location in WALK_TO_HOTEL:
-            self.command(step, f"location_{location}")
-
     def assert_ends_cleanly(self, test, within):
         status, seconds, err = self.ended(timeout=max(2, within * 4))
         test.assertEqual((status, err), (0, ""))
@@ -92,68 +90,43 @@ class WindowTests(unittest.TestCase):
             game.command("w", "location_2")
 
 
+# How the X window is sent each named key of the games.
+XDOTOOL_KEYS = {"Enter": "Return", "Backspace": "BackSpace", "Space": "space",
+                "Escape": "Escape", "Tab": "Tab", "Up": "Up", "Down": "Down", "Left": "Left",
+                "Right": "Right"}
+
+
+def play(test, played):
+    """Plays a game of the table with real key presses, every screen compared whole."""
+    with Game() as game:
+        game.find_window()
+        for number, step in enumerate(played.steps, 1):
+            game.keys(*[["type", "--delay", "20", value] if kind == "text"
+                        else ["key", XDOTOOL_KEYS[value]] for kind, value in step.keys])
+            if step.ends:
+                game.assert_ends_cleanly(test, within=1)
+            elif step.still:
+                time.sleep(step.still)
+                rows = game.screenshot().text()
+                test.assertTrue(step.shown(rows), f"step {number}: not still {step.screen}:\n"
+                                + "\n".join(rows))
+            else:
+                try:
+                    game.wait_for(lambda screen: step.shown(screen.text()))
+                except AssertionError as error:
+                    raise AssertionError(f"step {number}, {step.screen}: {error}") from None
+
+
 class FullGames(unittest.TestCase):
-    def test_walk_to_the_hotel_look_around_and_enter(self):
-        with Game() as game:
-            game.first_turn()
-            game.walk_to_hotel()
-            game.command("examine demon", "examine_demon")
-            game.keys("key x")
-            game.shows("location_9")
-            game.command("enter hotel", "hotel_ending")
-            game.keys("key x")
-            game.assert_ends_cleanly(self, within=1)
-
-    def test_back_into_the_car_at_the_first_turn(self):
-        with Game() as game:
-            game.first_turn()
-            game.command("ENTER CAR", "car_ending")
-            game.keys("key x")
-            game.assert_ends_cleanly(self, within=1)
-
-    def test_walk_there_and_back_then_into_the_car(self):
-        with Game() as game:
-            game.first_turn()
-            game.walk_to_hotel()
-            for step, location in [("w", 8), ("w", 7), ("n", 6), ("w", 3), ("n", 2), ("e", 1)]:
-                game.command(step, f"location_{location}")
-            game.command("enter car", "car_ending")
-            game.keys("key x")
-            game.assert_ends_cleanly(self, within=1)
-
-    def test_a_quit_word_shows_only_the_end_message(self):
-        with Game() as game:
-            game.first_turn()
-            game.keys("type quit", "key Return")
-            screen = game.wait_for(lambda s: s.text()[29] == END_MESSAGE)
-            rows = screen.text()
-            self.assertEqual(rows[2:23], expected("location_1")[2:23])
-            self.assertEqual(rows[23], "> QUIT")
-            game.keys("key x")
-            game.assert_ends_cleanly(self, within=1)
+    """The games of the table played to the program's end."""
 
 
 class TextScreens(unittest.TestCase):
-    def test_help_closes_at_the_second_key_and_inventory_at_the_first(self):
-        with Game() as game:
-            game.first_turn()
-            game.command("help", "help")
-            game.keys("key x")
-            time.sleep(0.3)
-            self.assertTrue(same_screen(game.screenshot().text(), "help"))
-            game.keys("key x")
-            game.shows("location_1")
-            game.command("i", "inventory")
-            game.keys("key x")
-            game.shows("location_1")
+    """The games of the table that visit the text screens and stop there."""
 
-    def test_read_and_examine_the_note(self):
-        with Game() as game:
-            game.first_turn()
-            game.command("read note", "read_note")
-            game.keys("key x")
-            game.shows("location_1")
-            game.command("  Examine Note ", "examine_note")
+
+add_tests(FullGames, [g for g in GAMES if g.ends], play)
+add_tests(TextScreens, [g for g in GAMES if not g.ends], play)
 
 
 class Time(unittest.TestCase):

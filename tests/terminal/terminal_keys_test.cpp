@@ -117,6 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"incomplete_at_the_wait", "\x1b[1;", {}},
         DecodeCase{"overlong_dropped_whole", "\x1b[" + std::string(200, '1') + "Ab", {Tap('b')}},
         DecodeCase{"mouse_and_private_dropped", "\x1b[<0;3;4M\x1b[>1u", {}},
+        // X10 mouse reports: "CSI M", then button, column and row as bytes of any value.
+        DecodeCase{"x10_mouse_clicks_dropped_whole",
+                   "\x1b[M THx\x1b[M#HH\x1b[M\x1b\x03\x1a"
+                   "y",
+                   {Tap('x'), Tap('y')}},
         DecodeCase{"non_ascii_characters_dropped",
                    "\xc3\xa9"
                    "a\xe2\x82\xac\xff"
@@ -172,6 +177,25 @@ TEST(EscapeWait, EscapeIsHeldUntilTheWaitOrTheNextByte) {
   decoder.Feed("B", events);
   EXPECT_FALSE(decoder.Waiting());
   EXPECT_EQ(events, std::vector<TerminalEvent>{TapScan(scan::kDown)});
+}
+
+TEST(EscapeWait, AnAnswerInPiecesWaitsLongerThanAnEscapeAndIsNoKey) {
+  TerminalKeyDecoder decoder;
+  std::vector<TerminalEvent> events;
+  decoder.Feed("\x1b[", events);
+  EXPECT_EQ(decoder.WaitMs(), TerminalKeyDecoder::kEscapeWaitMs);
+  decoder.Feed("?2026;", events);
+  EXPECT_GT(decoder.WaitMs(), 5 * TerminalKeyDecoder::kEscapeWaitMs);
+  decoder.Feed("2$", events);
+  EXPECT_GT(decoder.WaitMs(), 5 * TerminalKeyDecoder::kEscapeWaitMs);
+  decoder.Feed("y", events);
+  EXPECT_EQ(events, std::vector<TerminalEvent>{Just(Kind::kSyncOutput, 1)});
+  // Cut off for good: dropped, nothing typed.
+  events.clear();
+  decoder.Feed("\x1b[?1", events);
+  decoder.Timeout(events);
+  decoder.Feed("a", events);
+  EXPECT_EQ(events, std::vector<TerminalEvent>{Tap('a')});
 }
 
 }  // namespace

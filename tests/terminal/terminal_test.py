@@ -6,7 +6,8 @@ records the terminal's modes (stty -g) before and after the game and its exit st
 test sees both what the game left behind and how soon it ended. Keys are sent by tmux
 send-keys (as a terminal sends them); the screen is read back with capture-pane and compared
 whole with the expected screens in tests/game_screens (the countdown on row 2 checked by its
-picture, since its value depends on the moment).
+picture, since its value depends on the moment). The games played whole are the table every
+host's driver plays (tests/games.json).
 
 Usage: terminal_test.py --bin DIR [unittest arguments], DIR holding gravenhold.
 """
@@ -25,10 +26,11 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from expected_screens import (END_MESSAGE, WALK_TO_HOTEL, countdown, expected,  # noqa: E402
-                              same_screen)
+from expected_screens import END_MESSAGE, countdown, expected, same_screen  # noqa: E402
+from games import add_tests, load  # noqa: E402
 
 BIN = None
+GAMES = load()
 # The colours tmux reports for the game's grey on black, and no others.
 GREY_ON_BLACK = {"38;5;248", "48;5;16"}
 
@@ -179,61 +181,56 @@ class Pane:
         test.assertNotIn(END_MESSAGE, "\n".join(self.lines()))
 
 
+# How tmux sends each named key of the games.
+TMUX_KEYS = {"Enter": "Enter", "Backspace": "BSpace", "Space": "Space", "Escape": "Escape",
+             "Tab": "Tab", "Up": "Up", "Down": "Down", "Left": "Left", "Right": "Right"}
+
+
+def play(test, played):
+    """Plays a game of the table with keys as a terminal sends them, every screen compared
+    whole."""
+    with Pane() as pane:
+        for number, step in enumerate(played.steps, 1):
+            for kind, value in step.keys:
+                if kind == "text":
+                    pane.type(value)
+                else:
+                    pane.keys(TMUX_KEYS[value])
+            if step.ends:
+                pane.assert_ends_cleanly(test, within=1)
+            elif step.still:
+                time.sleep(step.still)
+                rows = pane.rows()
+                test.assertTrue(step.shown(rows), f"step {number}: not still {step.screen}:\n"
+                                + "\n".join(rows))
+            else:
+                pane.wait_for(step.shown, what=f"step {number}, {step.screen}")
+
+
 class FullGames(unittest.TestCase):
-    def test_walk_to_the_hotel_look_around_and_enter(self):
-        with Pane() as pane:
-            pane.first_turn()
-            for step, location in WALK_TO_HOTEL:
-                pane.command(step, f"location_{location}")
-            pane.command("examine demon", "examine_demon")
-            pane.type("x")
-            pane.shows("location_9")
-            pane.command("enter hotel", "hotel_ending")
-            pane.type("x")
-            pane.assert_ends_cleanly(self, within=1)
-
-    def test_back_into_the_car_at_the_first_turn(self):
-        with Pane() as pane:
-            pane.first_turn()
-            pane.command("ENTER CAR", "car_ending")
-            pane.keys("Escape")
-            pane.assert_ends_cleanly(self, within=1)
-
-    def test_a_quit_word_shows_only_the_end_message(self):
-        with Pane() as pane:
-            pane.first_turn()
-            pane.type("quit")
-            pane.keys("Enter")
-            rows = pane.wait_for(lambda r: r[29] == END_MESSAGE, what="end message")
-            self.assertEqual(rows[2:23], expected("location_1")[2:23])
-            self.assertEqual(rows[23], "> QUIT")
-            pane.keys("F5")
-            pane.assert_ends_cleanly(self, within=1)
+    """The games of the table played to the program's end."""
 
 
 class TextScreens(unittest.TestCase):
-    def test_help_inventory_and_the_note(self):
+    """The games of the table that visit the text screens and stop there, and the keys a
+    terminal sends that type nothing."""
+
+    def test_keys_without_a_character_type_nothing_and_backspace_erases(self):
         with Pane() as pane:
             pane.first_turn()
-            pane.command("help", "help")
-            pane.type("x")
-            time.sleep(0.3)
-            self.assertTrue(same_screen(pane.rows(), "help"))
-            pane.type("x")
-            pane.shows("location_1")
-            pane.command("i", "inventory")
-            pane.type("x")
-            pane.shows("location_1")
-            pane.command("read note", "read_note")
-            pane.type("x")
-            pane.shows("location_1")
-            # Keys without a character type nothing, Backspace erases.
             pane.keys("Up", "F1", "Home", "Delete", "Tab", "PageDown")
             pane.type("go nor")
             pane.keys("BSpace", "BSpace", "BSpace", "BSpace")
             pane.wait_for(lambda r: r[23] == "> GO", what="echo")
-            pane.keys("C-c")
-            pane.assert_ends_cleanly(self, within=0.5)
+            pane.keys("BSpace", "BSpace")
+            pane.command("enter car", "car_ending")
+            # A function key is a key too: it ends the end message.
+            pane.keys("F5")
+            pane.assert_ends_cleanly(self, within=1)
+
+
+add_tests(FullGames, [g for g in GAMES if g.ends], play)
+add_tests(TextScreens, [g for g in GAMES if not g.ends], play)
 
 
 class Time(unittest.TestCase):

@@ -14,15 +14,24 @@ const TYPES = {
   '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json',
+  '.png': 'image/png',
 };
 
 // Serves the files of `root` on 127.0.0.1, as any static host would, on a free port. Every
-// request is recorded: tests check that none comes after the page has loaded.
+// request is recorded: tests check that none comes after the page has loaded. What makes
+// the page installable is recorded apart: after the first visit the service worker fetches
+// the site once more to keep it (its own script, and the requests that name it as their
+// referrer), and the browser fetches the manifest and its icons when it likes.
 export async function serve(root) {
   const requests = [];
+  const installRequests = [];
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    requests.push(path);
+    const forInstalling = request.headers['service-worker'] === 'script' ||
+        /\/offline_worker\.js$/.test(request.headers.referer ?? '') ||
+        /^\/(manifest\.webmanifest|icon-\d+\.png)$/.test(path);
+    (forInstalling ? installRequests : requests).push(path);
     const file = normalize(join(root, path === '/' ? 'index.html' : path));
     let body = null;
     if (file.startsWith(normalize(root))) {
@@ -41,19 +50,21 @@ export async function serve(root) {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const {port} = server.address();
-  return {url: `http://127.0.0.1:${port}/`, requests, close: () => server.close()};
+  return {url: `http://127.0.0.1:${port}/`, requests, installRequests, close: () => server.close()};
 }
 
-// Debian's Chromium, headless, with a fresh profile that is removed on close.
-export async function launch() {
+// Debian's Chromium, headless, with a fresh profile that is removed on close. `args` and the
+// other options go to Chromium and the browser context.
+export async function launch({args = [], ...options} = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'gravenhold-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--no-first-run'],
+      '--disable-component-update', '--disable-sync', '--no-first-run', ...args],
     // A desktop window where the screen shows at one pixel a pixel (a whole scale).
     viewport: {width: 700, height: 520},
+    ...options,
   });
   const close = async () => {
     await context.close();

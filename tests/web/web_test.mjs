@@ -1,6 +1,7 @@
 // The game's web page in Debian's headless Chromium, played with real key events: the
 // screens read back from screenshots with the project's decoder and compared whole with the
-// expected screens every host shares (tests/game_screens).
+// expected screens every host shares (tests/game_screens), in the games every host plays
+// (tests/games.json) and tests of the page's own.
 //
 // Usage: node web_test.mjs SITE DECODER GROUP, SITE the built site (build-web/site), DECODER
 // tools/decode_screenshot of the native build, GROUP one of the groups below.
@@ -10,6 +11,7 @@ import {dirname, join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
+import {loadGames} from './games.mjs';
 import {countdown, decode, expectedScreen, launch, placement, sameScreen, screenshot, serve}
   from './site.mjs';
 
@@ -17,8 +19,9 @@ const [site, decoder, group] = process.argv.slice(2);
 const SCREENS = join(dirname(fileURLToPath(import.meta.url)), '..', 'game_screens');
 const GREY_ON_BLACK = new Set(['0,0,0', '170,170,170']);
 const END_MESSAGE = 'Press any key to continue';
-// The shortest walk from the car to the hotel, and the screen after each step.
-const WALK_TO_HOTEL = [['w', 2], ['s', 3], ['e', 6], ['s', 7], ['e', 8], ['e', 9]];
+// How the page is sent each named key of the games.
+const PAGE_KEYS = {Enter: 'Enter', Backspace: 'Backspace', Space: 'Space', Escape: 'Escape',
+  Tab: 'Tab', Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight'};
 
 // Speeds the page's clock up by the factor the test sets in window.testClockSpeed; the test's
 // own script, run before the page's, never a part of the page.
@@ -129,8 +132,7 @@ class Game {
 
   // The live region's text once it has settled on the screen `name`. Its row 2 is as the
   // screen was first drawn, before any countdown.
-  async readsOut(name) {
-    const want = expectedScreen(SCREENS, name);
+  async readsOut(name, want = expectedScreen(SCREENS, name)) {
     const until = Date.now() + 3000;
     for (;;) {
       const text = await this.page.locator('#screen-text').textContent();
@@ -166,58 +168,36 @@ after(async () => {
 });
 
 const groups = {
+  // The games every host plays, each screen read out too; the page never scrolls.
   FullGames() {
-    test('the walk to the hotel ends the chapter, every screen read out', async () => {
-      const game = await Game.open();
-      await game.firstTurn();
-      await game.readsOut('location_1');
-      for (const [move, location] of WALK_TO_HOTEL) {
-        await game.command(move, `location_${location}`);
-        await game.readsOut(`location_${location}`);
-      }
-      await game.command('enter hotel', 'hotel_ending');
-      await game.readsOut('hotel_ending');
-      // Space ends the game; its release does not also press the button it leaves focused.
-      await game.page.keyboard.press('Space');
-      await game.overAndOfferedAgain();
-      await game.page.waitForTimeout(300);
-      assert.ok(await game.page.locator('#game-over').isVisible());
-      await game.close();
-    });
-
-    test('getting back into the car kills the player; help, inventory and the note', async () => {
-      const game = await Game.open();
-      await game.firstTurn();
-      // Help closes at the second key, the others at the first.
-      for (const [line, screen, keys] of [['help', 'help', 2], ['inventory', 'inventory', 1],
-        ['read note', 'read_note', 1]]) {
-        await game.command(line, screen);
-        await game.readsOut(screen);
-        for (let i = 0; i < keys; ++i) await game.page.keyboard.press('Space');
-        await game.shows('location_1');
-        await game.readsOut('location_1');
-      }
-      await game.command('enter car', 'car_ending');
-      await game.readsOut('car_ending');
-      await game.close();
-    });
-
-    test('a quit word ends the game; Backspace and Space edit the line', async () => {
-      const game = await Game.open();
-      await game.firstTurn();
-      await game.page.keyboard.type('quix');
-      await game.page.keyboard.press('Backspace');
-      await game.page.keyboard.type('t');
-      const rows = await game.waitFor((r) => prompt(r) === '> QUIT', 'the echo "> QUIT"');
-      assert.equal(prompt(rows), '> QUIT');
-      assert.equal(await game.page.evaluate(() => window.scrollY), 0);
-      await game.page.keyboard.press('Enter');
-      const end = await game.waitFor((r) => r[29] === END_MESSAGE, 'the end message');
-      assert.deepEqual(end.slice(0, 29), rows.slice(0, 29).map((r, i) => (i === 1 ? end[1] : r)));
-      await game.page.keyboard.press('Enter');
-      await game.overAndOfferedAgain();
-      await game.close();
-    });
+    for (const played of loadGames()) {
+      test(played.name, async () => {
+        const game = await Game.open();
+        for (const [number, step] of played.steps.entries()) {
+          for (const key of step.keys) {
+            if ('text' in key) await game.page.keyboard.type(key.text, {delay: 40});
+            else await game.page.keyboard.press(PAGE_KEYS[key.key]);
+          }
+          const what = `step ${number + 1}, ${step.screen ?? 'the end'}`;
+          if (step.ends) {
+            await game.overAndOfferedAgain();
+            // The key that ended the game does not also press the button it leaves focused.
+            await game.page.waitForTimeout(300);
+            assert.ok(await game.page.locator('#game-over').isVisible(), what);
+          } else if (step.still) {
+            await game.page.waitForTimeout(step.still * 1000);
+            const rows = await game.rows();
+            assert.ok(sameScreen(rows, step.want), `${what}: not still:\n${rows.join('\n')}`);
+          } else {
+            await game.waitFor((rows) => sameScreen(rows, step.want), what);
+          }
+          // The live region reads the game's screens, not the line being typed over them.
+          if (!step.ends && !Object.keys(step.rows).length) await game.readsOut(what, step.want);
+          assert.equal(await game.page.evaluate(() => window.scrollY), 0, what);
+        }
+        await game.close();
+      });
+    }
   },
 
   Ends() {

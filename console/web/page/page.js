@@ -204,6 +204,16 @@
       return result;
     }
 
+    // Text from the soft keyboard (typing.js), as UTF-8 of at most 255 bytes.
+    type(bytes) {
+      if (!this.module) return;
+      const at = this.module._WebTypedTextBuffer();
+      this.module.HEAPU8.set(bytes, at);
+      this.module.HEAPU8[at + bytes.length] = 0;
+      this.module._WebTypeText();
+      this.wakeKeyWaiters();
+    }
+
     blur() {
       if (!this.module) return;
       this.module._WebBlur();
@@ -314,6 +324,8 @@
 
   window.addEventListener('keydown', (event) => {
     if (!game || event.target === playAgain) return;
+    // A soft keyboard's key while it composes: its text comes as input (typing.js).
+    if (event.isComposing || event.keyCode === 229) return;
     const result = game.key(event, true);
     if (result & OWN_KEY) event.preventDefault();
     const kind = result & 15;
@@ -340,8 +352,18 @@
   document.addEventListener('pointerdown', (event) => {
     if (game && event.target !== playAgain) {
       event.preventDefault();
-      canvas.focus();
+      if (!touches(event)) canvas.focus();
     }
+  });
+  // A tap gives the focus to the text field, which opens the soft keyboard; only a tap's end
+  // lets a page open it.
+  const typing = document.getElementById('typing');
+  const touches = (event) => event.pointerType === 'touch' || event.pointerType === 'pen';
+  document.addEventListener('pointerup', (event) => {
+    if (game && event.target !== playAgain && touches(event)) typing.focus();
+  });
+  listenForTyping(typing, (bytes) => {
+    if (game) game.type(bytes);
   });
   // "Play again" starts a game only when asked to on purpose. The key that ended the game,
   // still held, must not press it, nor its auto-repeats, nor keys typed on through the end:
