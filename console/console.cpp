@@ -132,7 +132,7 @@ void Console::EndProgram() {
   Step();
   screen_.ClearRow(kRows);
   screen_.MoveCursor(kRows, 1);
-  screen_.Print("Press any key to continue", false);
+  screen_.Print(kEndMessage, false);
   KeyInput& keys = host_.Keys();
   keys.DiscardKeyStrings();
   autoPresent_ = true;

@@ -15,6 +15,10 @@
 
 namespace console {
 
+// What EndProgram shows on row 30 while it waits for the last key; the web page reads it
+// out as soon as it appears.
+inline constexpr std::string_view kEndMessage = "Press any key to continue";
+
 class Console {
  public:
   explicit Console(Host& host);

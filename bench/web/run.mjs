@@ -66,7 +66,13 @@ function watch() {
   CanvasRenderingContext2D.prototype.putImageData = function(image, x, y, ...rest) {
     // With a dirty rectangle (x, y, dirtyX, dirtyY, width, height) only its rows change.
     const top = rest.length >= 4 ? y + rest[1] : y;
-    const draw = [performance.now(), top, top + (rest.length >= 4 ? rest[3] : image.height), null];
+    const bottom = top + (rest.length >= 4 ? rest[3] : image.height);
+    // The game's page draws the enlarged picture at its place in a larger canvas: back to the
+    // screen's pixel rows.
+    const [, pictureTop, , pictureHeight] =
+        (this.canvas.dataset.picture ?? '0 0 640 480').split(' ').map(Number);
+    const row = (v) => Math.round((v - pictureTop) * 480 / pictureHeight);
+    const draw = [performance.now(), row(top), row(bottom), null];
     window.benchDraws.push(draw);
     if (window.benchFrames) requestAnimationFrame(() => { draw[3] = performance.now(); });
     return put.call(this, image, x, y, ...rest);

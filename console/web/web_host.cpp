@@ -30,8 +30,11 @@ EM_JS(void, WebDraw, (const void* rgba, int firstRow, int lastRow), {
 EM_ASYNC_JS(void, WebWaitUntilShown, (), {
   await Module.page.shown();
 });
-EM_JS(void, WebScreenText, (const char* text, int newScreen), {
-  Module.page.screenText(UTF8ToString(text), newScreen != 0);
+EM_JS(void, WebScreenText, (const char* text, int kind), {
+  Module.page.screenText(UTF8ToString(text), kind);
+});
+EM_JS(void, WebTimeLeft, (int seconds), {
+  Module.page.timeLeft(seconds);
 });
 EM_ASYNC_JS(void, WebEnd, (int status), {
   Module.page.ended(status);
@@ -54,8 +57,35 @@ char keyText[128];
 char typedText[256];
 
 constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
-// Text row 2, from 0 here: the countdown's, which changes every pass while a command is typed.
-constexpr int kCountdownRow = 1;
+// Pixel rows of the countdown's row 2, which changes every pass while a command is typed.
+constexpr RowSpan kCountdownRows{kCellHeight, 2 * kCellHeight};
+constexpr int kCountdownRow = 2;
+
+// What page.js's screenText does with a screen's text.
+enum TextKind {
+  kContinued = 0,  // the screen goes on (a command being typed): read out only with its start
+  kNewScreen = 1,  // read out once the screen has settled
+  kFinal = 2,      // the end message is up: read out at once, the game may end any moment
+};
+
+// Whole seconds on a countdown row ("  9:56.237", "  0: 5.010"), or -1 for any other text.
+int SecondsOnClock(std::string_view row) {
+  std::size_t at = 0;
+  const auto number = [&](bool spaces) {
+    while (spaces && at < row.size() && row[at] == ' ') ++at;
+    const std::size_t start = at;
+    int value = 0;
+    while (at < row.size() && row[at] >= '0' && row[at] <= '9' && at - start < 6)
+      value = value * 10 + (row[at++] - '0');
+    return at == start ? -1 : value;
+  };
+  const int minutes = number(true);
+  if (minutes < 0 || at >= row.size() || row[at++] != ':') return -1;
+  const int seconds = number(true);
+  if (seconds < 0 || seconds > 59 || at >= row.size() || row[at++] != '.') return -1;
+  if (number(false) < 0 || at != row.size()) return -1;
+  return minutes * 60 + seconds;
+}
 
 }  // namespace
 
@@ -93,11 +123,16 @@ void WebHost::ShowFrame(const Page& page, TextRows changed, bool waitUntilShown)
     }
     WebDraw(rgba_.data(), rows.first, rows.last);
   });
-  TextRows countdownOnly;
-  countdownOnly.Add(kCountdownRow);
-  if (!changed.empty() && changed != countdownOnly) {
-    changed.ForEachSpan([&](RowSpan rows) { text_.Update(page, rows); });
-    PassOnText(changed.Bounds());
+  if (!changed.empty()) {
+    TextRows countdownOnly;
+    countdownOnly.Add(kCountdownRow - 1);
+    if (changed != countdownOnly) {
+      changed.ForEachSpan([&](RowSpan rows) { text_.Update(page, rows); });
+      PassOnText(changed.Bounds());
+    } else {
+      text_.Update(page, kCountdownRows);
+    }
+    if (changed.Has(kCountdownRow - 1)) PassOnTimeLeft();
   }
   if (waitUntilShown) WebWaitUntilShown();
 }
@@ -114,26 +149,42 @@ void WebHost::PassOnText(RowSpan changed) {
   bool changedText = false;
   bool newScreen = false;
   for (int row = firstRow; row <= lastRow; ++row) {
-    if (row == 2 || text_.Row(row) == announced_[static_cast<std::size_t>(row - 1)]) continue;
+    if (row == kCountdownRow || text_.Row(row) == announced_[static_cast<std::size_t>(row - 1)])
+      continue;
     changedText = true;
     // Before the first screen read out, every change begins one.
     newScreen = newScreen || row < promptRow || promptRow == 0;
   }
   if (!changedText) return;
+  // The countdown is left out: read once, it would be stale at once (the page has the time
+  // left in words of its own).
+  const auto rowText = [&](int row) -> std::string_view {
+    if (row == kCountdownRow && SecondsOnClock(text_.Row(row)) >= 0) return {};
+    return text_.Row(row);
+  };
   std::string all;
   int lastWritten = 0;
   for (int row = 1; row <= kRows; ++row) {
-    if (!text_.Row(row).empty()) lastWritten = row;
+    if (!rowText(row).empty()) lastWritten = row;
   }
   for (int row = 1; row <= lastWritten; ++row) {
     if (row > 1) all += '\n';
-    all += text_.Row(row);
+    all += rowText(row);
   }
-  if (newScreen) {
+  const bool endMessage = text_.Row(kRows) == kEndMessage &&
+                          announced_[static_cast<std::size_t>(kRows - 1)] != kEndMessage;
+  if (newScreen || endMessage) {
     for (int row = 1; row <= kRows; ++row)
       announced_[static_cast<std::size_t>(row - 1)] = text_.Row(row);
   }
-  WebScreenText(all.c_str(), newScreen ? 1 : 0);
+  WebScreenText(all.c_str(), endMessage ? kFinal : newScreen ? kNewScreen : kContinued);
+}
+
+void WebHost::PassOnTimeLeft() {
+  const int seconds = SecondsOnClock(text_.Row(kCountdownRow));
+  if (seconds == timeLeft_) return;
+  timeLeft_ = seconds;
+  WebTimeLeft(seconds);
 }
 
 void WebHost::Exit(int status) {
@@ -151,6 +202,11 @@ WebKeyMeaning WebHost::KeyDown(const std::string& code, const std::string& key, 
     return {WebKeyMeaning::Kind::kIgnored, {}, first.ownKey};
   }
   const WebKeyMeaning meaning = MeaningOfWebKey(code, key, held);
+  if (repeat) {
+    // Held since before this game began (the press that ended the last one, or "Play
+    // again"'s): nothing until it is let go and pressed again.
+    return {WebKeyMeaning::Kind::kIgnored, {}, meaning.ownKey};
+  }
   held_[code] = meaning;
   switch (meaning.kind) {
     case WebKeyMeaning::Kind::kKey:

@@ -56,6 +56,8 @@ class WebHost final : public Host {
   // Gives the page the screen's text when the frame begins a new screen, or continues one
   // whose text the page has not yet read out.
   void PassOnText(RowSpan changed);
+  // Gives the page the countdown's whole seconds when they change (-1: none on the screen).
+  void PassOnTimeLeft();
 
   const double localAtStart_;
   KeyInput keys_;
@@ -66,6 +68,8 @@ class WebHost final : public Host {
   ScreenText text_;
   // The rows of the last screen passed on as new, trailing spaces removed.
   std::array<std::string, kRows> announced_;
+  // The seconds left last passed on.
+  int timeLeft_ = -1;
 };
 
 }  // namespace console

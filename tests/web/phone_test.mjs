@@ -67,14 +67,28 @@ class Phone {
     return phone;
   }
 
-  // The canvas's own 640 x 480 pixels as 30 rows, whatever size the page shows it at.
+  // The canvas's picture as 30 rows, whatever size the page shows it at: each of its 640 x
+  // 480 pixels read at its centre in the canvas's device pixels (data-picture places it).
   async rows() {
-    const url = await this.page.evaluate(() => document.getElementById('screen').toDataURL());
+    const [url, place] = await this.page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      return [canvas.toDataURL(), canvas.dataset.picture];
+    });
     const png = Buffer.from(url.slice(url.indexOf(',') + 1), 'base64');
     const rgb = spawnSync('convert', ['png:-', '-depth', '8', 'rgb:-'],
         {input: png, maxBuffer: 1 << 26});
     if (rgb.status !== 0) throw new Error(`convert failed: ${rgb.stderr}`);
-    const screen = decode(decoder, {width: 640, height: 480, rgb: rgb.stdout});
+    const width = png.readUInt32BE(16);
+    const [x, y, w, h] = place.split(' ').map(Number);
+    const picture = Buffer.alloc(640 * 480 * 3);
+    for (let row = 0; row < 480; ++row) {
+      const from = y + Math.floor((row + 0.5) * h / 480);
+      for (let column = 0; column < 640; ++column) {
+        const at = (from * width + x + Math.floor((column + 0.5) * w / 640)) * 3;
+        rgb.stdout.copy(picture, (row * 640 + column) * 3, at, at + 3);
+      }
+    }
+    const screen = decode(decoder, {width: 640, height: 480, rgb: picture});
     assert.ok([...screen.colours].every((c) => GREY_ON_BLACK.has(c)),
         `colours other than grey and black: ${[...screen.colours]}`);
     return screen.rows.map((row) => row.trimEnd());

@@ -62,7 +62,8 @@ export async function launch({args = [], ...options} = {}) {
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--no-first-run', ...args],
-    viewport: {width: 800, height: 600},
+    // A desktop window where the screen shows at one pixel a pixel (a whole scale).
+    viewport: {width: 700, height: 520},
     ...options,
   });
   const close = async () => {
@@ -120,12 +121,20 @@ export function sameScreen(rows, want) {
   return rows.join('\n') === want.join('\n');
 }
 
-// Where the page shows the 640 x 480 screen, in screenshot pixels: [x, y, scale].
+// Where the page shows the 640 x 480 screen, in screenshot pixels: [x, y, scale]. The canvas
+// covers the visible area; its data-picture attribute places the picture in it.
 export async function placement(page) {
+  const [x, y, width] = await pictureRect(page);
+  return [x, y, Math.round(width / 640)];
+}
+
+// The picture's [x, y, width, height] in screenshot pixels.
+export async function pictureRect(page) {
   return page.evaluate(() => {
-    const rect = document.getElementById('screen').getBoundingClientRect();
+    const canvas = document.getElementById('screen');
+    const rect = canvas.getBoundingClientRect();
     const ratio = window.devicePixelRatio;
-    return [Math.round(rect.left * ratio), Math.round(rect.top * ratio),
-      Math.round(rect.width * ratio / 640)];
+    const [x, y, width, height] = (canvas.dataset.picture ?? '0 0 640 480').split(' ').map(Number);
+    return [Math.round(rect.left * ratio) + x, Math.round(rect.top * ratio) + y, width, height];
   });
 }

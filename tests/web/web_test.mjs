@@ -257,8 +257,8 @@ const groups = {
       const game = await Game.open();
       assert.equal(await game.page.title(), 'Untitled');
       await game.shows('opening');
-      for (const [width, height, scale] of [[1400, 1000, 2], [640, 480, 1], [500, 300, 1],
-        [1920, 1440, 3], [800, 600, 1]]) {
+      for (const [width, height, scale] of [[1400, 1000, 2], [640, 480, 1], [1920, 1440, 3],
+        [700, 520, 1]]) {
         await game.page.setViewportSize({width, height});
         const [x, y, shown] = await game.waitForPlacement(scale);
         assert.equal(shown, scale);
@@ -272,21 +272,21 @@ const groups = {
     test('on a screen of two device pixels a pixel, whole device pixels a pixel', async () => {
       const game = await Game.open();
       const session = await game.page.context().newCDPSession(game.page);
-      // 1000 x 700 CSS pixels are 2000 x 1400 device pixels: scale 2 in device pixels, the
-      // screen 640 x 480 CSS pixels at (180, 110).
+      // 710 x 530 CSS pixels are 1420 x 1060 device pixels: scale 2 in device pixels, the
+      // screen 640 x 480 CSS pixels at (35, 25).
       await session.send('Emulation.setDeviceMetricsOverride',
-          {width: 1000, height: 700, deviceScaleFactor: 2, mobile: false});
+          {width: 710, height: 530, deviceScaleFactor: 2, mobile: false});
       await game.page.waitForFunction(() => window.devicePixelRatio === 2);
       const [x, y, scale] = await game.waitForPlacement(2);
-      assert.deepEqual([x, y, scale], [360, 220, 2]);
+      assert.deepEqual([x, y, scale], [70, 50, 2]);
       // Playwright's screenshots set their own device metrics: the DevTools protocol's here.
       await game.shows('opening');
       const {data} = await session.send('Page.captureScreenshot', {format: 'png'});
       const png = Buffer.from(data, 'base64');
-      assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [2000, 1400]);
+      assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1420, 1060]);
       const rgb = spawnSync('convert', ['png:-', '-depth', '8', 'rgb:-'],
           {input: png, maxBuffer: 1 << 26}).stdout;
-      const screen = decode(decoder, {width: 2000, height: 1400, rgb}, [x, y, scale]);
+      const screen = decode(decoder, {width: 1420, height: 1060, rgb}, [x, y, scale]);
       assert.ok(sameScreen(screen.rows.map((r) => r.trimEnd()), expectedScreen(SCREENS, 'opening')));
       assert.deepEqual([...screen.colours].sort(), ['0,0,0', '170,170,170']);
       assert.deepEqual([...screen.outside], ['0,0,0']);

@@ -12,15 +12,24 @@
   const OWN_KEY = 16;
   // How long a new screen may still be drawn on before its text is read out.
   const TEXT_SETTLE_MS = 120;
+  // What the module's screenText says a screen's text is (console/web/web_host.cpp).
+  const TEXT_NEW_SCREEN = 1;
+  const TEXT_FINAL = 2;
+  // The time left read out as it passes these seconds: each whole minute, 30 and 10 s.
+  const TIME_LEFT_SAID = [540, 480, 420, 360, 300, 240, 180, 120, 60, 30, 10];
 
   const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', {alpha: false});
   const screenText = document.getElementById('screen-text');
+  const timeLeftText = document.getElementById('time-left');
+  const timeLeftSaid = document.getElementById('time-left-said');
+  const finalScreen = document.getElementById('final-screen');
+  const loadError = document.getElementById('load-error');
   const gameOver = document.getElementById('game-over');
   const playAgain = document.getElementById('play-again');
   const encoder = new TextEncoder();
-  // The screen as the canvas last had it.
+  // The screen as the game last drew it; the canvas shows it fitted to the page.
   const frame = new ImageData(WIDTH, HEIGHT);
+  const view = createScreenView(canvas, frame);
 
   // In a background tab the page's timers fire at most once a second, and after some minutes
   // once a minute; a worker's timers keep time. Sleeps go through it while the page is hidden,
@@ -34,8 +43,40 @@
     if (done) done();
   };
 
-  // The compiled module, fetched once: every game is a new instance of it.
-  const compiled = WebAssembly.compileStreaming(fetch('gravenhold.wasm'));
+  // The game's module could not be had: said on the page, in place of the screen.
+  function showLoadError(what) {
+    if (!loadError.hidden) return;
+    loadError.querySelector('.what').textContent = what;
+    loadError.hidden = false;
+    canvas.hidden = true;
+    gameOver.hidden = true;
+  }
+
+  // The compiled module, fetched once: every game is a new instance of it. A host that
+  // serves it under another type than application/wasm cannot have it compiled while it
+  // downloads; it is compiled from its bytes instead.
+  async function compileGame() {
+    let response;
+    try {
+      response = await fetch('gravenhold.wasm');
+    } catch (error) {
+      throw new Error(`gravenhold.wasm could not be fetched (${error.message}).`);
+    }
+    if (!response.ok) {
+      throw new Error(`gravenhold.wasm could not be fetched: the server answered ${
+        response.status} ${response.statusText}`.trimEnd() + '.');
+    }
+    const type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
+    try {
+      if (type === 'application/wasm') return await WebAssembly.compileStreaming(response);
+      return await WebAssembly.compile(await response.arrayBuffer());
+    } catch (error) {
+      throw new Error(`gravenhold.wasm is not a WebAssembly module this browser can run (${
+        error.message}).`);
+    }
+  }
+  const compiled = compileGame();
+  compiled.catch((error) => showLoadError(error.message));
 
   // One game: one instance of the module, and every wait of it the page has to settle.
   class Game {
@@ -46,6 +87,10 @@
       this.keyWaiters = [];
       this.pendingText = null;
       this.textTimer = 0;
+      // The last screen's text, read out or about to be.
+      this.lastText = '';
+      // The whole seconds left last given, null before the first countdown.
+      this.secondsLeft = null;
     }
 
     // --- called by the module (console/web/web_host.cpp) ---
@@ -76,7 +121,7 @@
     draw(heap, rgba, firstRow, lastRow) {
       const start = firstRow * WIDTH * 4;
       frame.data.set(heap.subarray(rgba + start, rgba + lastRow * WIDTH * 4), start);
-      context.putImageData(frame, 0, 0, 0, firstRow, WIDTH, lastRow - firstRow);
+      view.show(firstRow, lastRow);
     }
 
     // Settles once the browser has painted what was drawn; a hidden page paints nothing, so
@@ -91,11 +136,18 @@
       });
     }
 
-    // A new screen's text is read out once it has settled; `newScreen` false: a continuation
-    // of it (the end message below an ending) or a command being typed.
-    screenText(text, newScreen) {
-      if (newScreen) {
+    // A new screen's text is read out once it has settled. With the end message up it is
+    // read out at once: the next key ends the game. Otherwise a continuation of the screen
+    // (a command being typed), read out only with a screen not yet read out.
+    screenText(text, kind) {
+      if (kind === TEXT_FINAL) {
+        clearTimeout(this.textTimer);
+        this.pendingText = null;
+        this.lastText = text;
+        screenText.textContent = text;
+      } else if (kind === TEXT_NEW_SCREEN) {
         this.pendingText = text;
+        this.lastText = text;
         clearTimeout(this.textTimer);
         this.textTimer = setTimeout(() => {
           if (this.alive && this.pendingText !== null) screenText.textContent = this.pendingText;
@@ -103,11 +155,29 @@
         }, TEXT_SETTLE_MS);
       } else if (this.pendingText !== null) {
         this.pendingText = text;
+        this.lastText = text;
       }
     }
 
+    // The countdown's whole seconds, -1 when the screen shows none: always there to be read
+    // in words, and said aloud as it passes a minute, 30 or 10 seconds.
+    timeLeft(seconds) {
+      if (seconds < 0) {
+        timeLeftText.textContent = '';
+        return;
+      }
+      timeLeftText.textContent = timeLeftInWords(seconds);
+      const before = this.secondsLeft;
+      this.secondsLeft = seconds;
+      if (before === null) return;
+      const passed = TIME_LEFT_SAID.filter((mark) => before > mark && seconds <= mark);
+      if (passed.length > 0) timeLeftSaid.textContent = timeLeftInWords(passed[passed.length - 1]);
+    }
+
+    // The game ended at a key after its end message: that screen stays with the button, so
+    // it is read out even when the key came before the live region was.
     ended() {
-      end(this);
+      end(this, this.lastText);
     }
 
     // --- the page's events for the module ---
@@ -175,6 +245,16 @@
     }
   }
 
+  // "9 minutes 56 seconds left", "1 minute left", "10 seconds left".
+  function timeLeftInWords(seconds) {
+    const minutes = Math.floor(seconds / 60);
+    const rest = seconds % 60;
+    const parts = [];
+    if (minutes > 0) parts.push(`${minutes} ${minutes === 1 ? 'minute' : 'minutes'}`);
+    if (rest > 0 || minutes === 0) parts.push(`${rest} ${rest === 1 ? 'second' : 'seconds'}`);
+    return `${parts.join(' ')} left`;
+  }
+
   let game = null;
 
   function start() {
@@ -182,14 +262,23 @@
     game = current;
     gameOver.hidden = true;
     screenText.textContent = '';
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, WIDTH, HEIGHT);
+    timeLeftText.textContent = '';
+    timeLeftSaid.textContent = '';
+    finalScreen.textContent = '';
+    frame.data.fill(0);
+    for (let alpha = 3; alpha < frame.data.length; alpha += 4) frame.data[alpha] = 255;
+    view.show(0, HEIGHT);
     canvas.focus();
+    if (typeof createGravenhold !== 'function') {
+      showLoadError('gravenhold.js could not be loaded.');
+      return;
+    }
     createGravenhold({
       page: current,
       instantiateWasm(imports, done) {
         compiled.then((module) => WebAssembly.instantiate(module, imports))
-            .then((instance) => done(instance));
+            .then((instance) => done(instance),
+                (error) => showLoadError(error.message));
         return {};
       },
       onRuntimeInitialized() {
@@ -198,12 +287,17 @@
     });
   }
 
-  function end(finished) {
+  // `lastScreen`: the text of the screen the game ended on, for the button's description.
+  function end(finished, lastScreen = '') {
     if (game !== finished) return;
     finished.stop();
     game = null;
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     screenText.textContent = 'The game is over.';
+    timeLeftText.textContent = '';
+    finalScreen.textContent = lastScreen;
+    keysHeldAtEnd = new Set(keysHeld);
+    pressOnButton = null;
     gameOver.hidden = false;
     playAgain.focus();
   }
@@ -216,20 +310,17 @@
     }
   }
 
-  // The largest whole number of device pixels per screen pixel that fits, at least 1, and
-  // the screen's place on whole device pixels, centred.
-  function fit() {
-    const ratio = window.devicePixelRatio || 1;
-    const width = Math.round(window.innerWidth * ratio);
-    const height = Math.round(window.innerHeight * ratio);
-    const scale = Math.max(1, Math.floor(Math.min(width / WIDTH, height / HEIGHT)));
-    const left = Math.max(0, Math.floor((width - WIDTH * scale) / 2));
-    const top = Math.max(0, Math.floor((height - HEIGHT * scale) / 2));
-    canvas.style.width = `${WIDTH * scale / ratio}px`;
-    canvas.style.height = `${HEIGHT * scale / ratio}px`;
-    canvas.style.left = `${left / ratio}px`;
-    canvas.style.top = `${top / ratio}px`;
-  }
+  // Every key down on the page, whatever has the focus; the capture phase sees them first.
+  const keysHeld = new Set();
+  // Those down when the last game ended, until each is let go.
+  let keysHeldAtEnd = new Set();
+  // The code of the press on "Play again" that starts a game when let go.
+  let pressOnButton = null;
+  window.addEventListener('keydown', (event) => keysHeld.add(event.code), true);
+  window.addEventListener('keyup', (event) => {
+    keysHeld.delete(event.code);
+    keysHeldAtEnd.delete(event.code);
+  }, true);
 
   window.addEventListener('keydown', (event) => {
     if (!game || event.target === playAgain) return;
@@ -250,22 +341,14 @@
     if (game && event.target !== playAgain) game.key(event, false);
   });
   window.addEventListener('blur', () => {
+    keysHeld.clear();
+    keysHeldAtEnd.clear();
+    pressOnButton = null;
     if (game) game.blur();
   });
   document.addEventListener('visibilitychange', () => {
     if (!document.hidden && game) game.wakeSleeps();
   });
-  window.addEventListener('resize', fit);
-  document.addEventListener('fullscreenchange', fit);
-  // Moving to a screen of another pixel density (or zooming) changes the device pixel ratio.
-  const watchRatio = () => {
-    window.matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`)
-        .addEventListener('change', () => {
-          fit();
-          watchRatio();
-        }, {once: true});
-  };
-  watchRatio();
   document.addEventListener('pointerdown', (event) => {
     if (game && event.target !== playAgain) {
       event.preventDefault();
@@ -282,19 +365,31 @@
   listenForTyping(typing, (bytes) => {
     if (game) game.type(bytes);
   });
-  // The key that ended the game must not also press the button it leaves focused (Space
-  // clicks a button when let go, Enter when pressed): a click from the keyboard counts only
-  // after a key went down on the button itself.
-  let keyOnButton = false;
-  playAgain.addEventListener('keydown', () => {
-    keyOnButton = true;
+  // "Play again" starts a game only when asked to on purpose. The key that ended the game,
+  // still held, must not press it, nor its auto-repeats, nor keys typed on through the end:
+  // from the keyboard only a fresh Enter or Space that goes down and up on the button, once
+  // every key held at the end was let go. The browser's own keyboard clicks are kept off.
+  const activates = (event) => event.key === 'Enter' || event.key === ' ';
+  playAgain.addEventListener('keydown', (event) => {
+    if (!activates(event)) return;
+    event.preventDefault();
+    if (event.repeat) return;
+    const alone = keysHeldAtEnd.size === 0 && keysHeld.size === 1;
+    pressOnButton = alone ? event.code : null;
   });
+  playAgain.addEventListener('keyup', (event) => {
+    if (!activates(event)) return;
+    event.preventDefault();
+    if (event.code !== pressOnButton) return;
+    pressOnButton = null;
+    start();
+  });
+  // A click or a tap; one with no pointer (detail 0) comes from assistive technology, or
+  // from a key the browser still turned into a click, which counts only with no key down.
   playAgain.addEventListener('click', (event) => {
-    if (event.detail === 0 && !keyOnButton) return;
-    keyOnButton = false;
+    if (event.detail === 0 && keysHeld.size > 0) return;
     start();
   });
 
-  fit();
   start();
 })();
