@@ -400,10 +400,10 @@ const groups = {
         assert.ok(ink(0, 25) > 100, `row 30 not shown in ${width} x ${height}`);
         assert.equal(ink(25.5, 80), 0);
       }
-      // Back to a window where it is enlarged: exactly again.
+      // Back to a window the screen fits in: at one pixel a pixel again, with black bars.
       await game.page.setViewportSize({width: 800, height: 600});
       await game.waitFor((r) => r[29] === END_MESSAGE, 'the end message');
-      assert.deepEqual(await pictureRect(game.page), [0, 0, 800, 600]);
+      assert.deepEqual(await pictureRect(game.page), [80, 60, 640, 480]);
       await game.close();
     });
 

@@ -257,8 +257,9 @@ const groups = {
       const game = await Game.open();
       assert.equal(await game.page.title(), 'Untitled');
       await game.shows('opening');
+      // Each size's scale differs from the one before, so the wait sees the new fit.
       for (const [width, height, scale] of [[1400, 1000, 2], [640, 480, 1], [1920, 1440, 3],
-        [700, 520, 1]]) {
+        [700, 520, 1], [1400, 1000, 2], [800, 600, 1], [1920, 1440, 3], [1366, 768, 1]]) {
         await game.page.setViewportSize({width, height});
         const [x, y, shown] = await game.waitForPlacement(scale);
         assert.equal(shown, scale);

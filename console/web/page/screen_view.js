@@ -2,17 +2,19 @@
 // the page, placed and scaled in whole device pixels.
 'use strict';
 
-// Where the picture goes in a visible area of `width` x `height` device pixels: the largest
-// whole scale where it fills at least 90 % of the limiting side (crisp); otherwise, as on a
-// phone or in a very small window, scaled to fill that side exactly. Centred, on whole pixels.
-function fitScreenPicture(width, height) {
+// Where the picture goes in a visible area of `width` x `height` device pixels, `ratio` device
+// pixels to a CSS pixel: the largest whole scale, crisp, where it fills at least 90 % of the
+// limiting side or gives every screen pixel at least a CSS pixel (a desktop window, at any
+// pixel ratio, keeps its black bars as it always had); otherwise, as on a phone or in a
+// window smaller than the screen, scaled to fill that side exactly. Centred, on whole pixels.
+function fitScreenPicture(width, height, ratio) {
   const WIDTH = 640;
   const HEIGHT = 480;
   const exact = Math.min(width / WIDTH, height / HEIGHT);
   const whole = Math.floor(exact);
   let pictureWidth;
   let pictureHeight;
-  if (whole >= 1 && whole >= 0.9 * exact) {
+  if (whole >= 1 && (whole >= 0.9 * exact || whole >= ratio)) {
     pictureWidth = WIDTH * whole;
     pictureHeight = HEIGHT * whole;
   } else if (width * HEIGHT <= height * WIDTH) {
@@ -80,7 +82,7 @@ function createScreenView(canvas, frame) {
   function resize(width, height) {
     width = Math.max(1, width);
     height = Math.max(1, height);
-    const place = fitScreenPicture(width, height);
+    const place = fitScreenPicture(width, height, window.devicePixelRatio || 1);
     if (canvas.width === width && canvas.height === height && drawn &&
         drawn.left === place.left && drawn.top === place.top && drawn.width === place.width) {
       return;
