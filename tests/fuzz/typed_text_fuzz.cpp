@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<int> codes;
   for (int code = keys.ReadKeyCode(); code != 0; code = keys.ReadKeyCode()) codes.push_back(code);
   const std::size_t kept = std::min(wanted.size(), console::KeyCodeQueue::kCapacity);
-  Check(codes.size() == kept, "key codes read: " + std::to_string(codes.size()) + ", wanted " +
-                                  std::to_string(kept));
+  Check(codes.size() == kept,
+        "key codes read: " + std::to_string(codes.size()) + ", wanted " + std::to_string(kept));
   Check(std::equal(codes.begin(), codes.end(), wanted.end() - static_cast<std::ptrdiff_t>(kept)),
         "key codes other than the text's presses and releases, in order");
   Check(keys.Presses() == expected.size(), "presses counted other than the text's keys");
