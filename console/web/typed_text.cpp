@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "web_keys.h"
+
 namespace console {
 
 namespace {
@@ -79,6 +81,15 @@ std::vector<WebTypedKey> KeysOfTypedText(std::string_view text) {
     at += length;
   }
   return keys;
+}
+
+void TypeText(std::string_view text, KeyInput& keys) {
+  for (const WebTypedKey& typed : KeysOfTypedText(text)) {
+    const WebKeyMeaning meaning = MeaningOfWebKey(typed.code, typed.key, {});
+    if (meaning.kind != WebKeyMeaning::Kind::kKey) continue;
+    keys.Press(meaning.key);
+    keys.Release(meaning.key);
+  }
 }
 
 }  // namespace console

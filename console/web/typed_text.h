@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/keyboard.h"
+
 namespace console {
 
 // One press as a browser's keydown names it: the physical key and what it types.
@@ -21,5 +23,10 @@ struct WebTypedKey {
 // screen's font has no key for (accents, emoji) are passed on as typed, for the key layer
 // to treat as a hardware keyboard's; bytes that are not UTF-8 give nothing.
 std::vector<WebTypedKey> KeysOfTypedText(std::string_view text);
+
+// Types `text` into `keys` as the key layer means its presses (no modifier held: a soft
+// keyboard's Shift is already in the character): each key's press, then at once its release,
+// so no key stays held; presses that are no key to the game are left out.
+void TypeText(std::string_view text, KeyInput& keys);
 
 }  // namespace console

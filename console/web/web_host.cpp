@@ -235,15 +235,7 @@ void WebHost::ReleaseAll() {
   held_.clear();
 }
 
-void WebHost::TypeText(std::string_view text) {
-  // No modifier counts: a soft keyboard's Shift is already in the character it typed.
-  for (const WebTypedKey& typed : KeysOfTypedText(text)) {
-    const WebKeyMeaning meaning = MeaningOfWebKey(typed.code, typed.key, {});
-    if (meaning.kind != WebKeyMeaning::Kind::kKey) continue;
-    keys_.Press(meaning.key);
-    keys_.Release(meaning.key);
-  }
-}
+void WebHost::TypeText(std::string_view text) { console::TypeText(text, keys_); }
 
 void RunOnPage(std::function<void(Console&)> game) {
   static WebHost page;

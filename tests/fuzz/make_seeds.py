@@ -93,6 +93,22 @@ write("web_keys", [
     w(0, "CapsLock", "CapsLock") + w(0, "NumLock", "NumLock") + w(1, "BracketLeft", "["),
 ])
 
+# The soft keyboard: a piece length (0 is the page's 255), then text as input events carry it:
+# words, a swipe's word and space, a paste with line ends, deletions, accents and emoji, and
+# malformed UTF-8 (stray and cut sequences, an overlong form, a surrogate, past U+10FFFF).
+def typed(piece, text):
+    return bytes([piece]) + (text.encode() if isinstance(text, str) else text)
+
+
+write("typed_text", [
+    typed(0, "enter hotel\n"), typed(0, "W\nS\nE\nS\nE\nE\nENTER HOTEL\n"),
+    typed(1, "read note\r\nexamine note\r"), typed(0, "examine \b\b\b\b\x7fdemon\t"),
+    typed(3, "caf\u00e9 \u00fcber na\u00efve \u00df\u20ac"), typed(0, "go \U0001F600 west \U0001F47B\u200d"),
+    typed(0, "I" * 300 + "\n"), typed(2, "\r\n\r\n\rx\n\r"),
+    typed(0, b"\x80w\xe2\x82s\xc0\xafe\xed\xa0\x80n\xf4\x90\x80\x80\xff\xfe\xf0\x9f"),
+    typed(0, b"\x00\x01\x1b[A\x03\x1aq"), typed(5, " ~!@#$%^&*()_+{}|:\"<>?`-=[]\\;',./"),
+])
+
 # Pictures: the countdown's picture with the times it shows, and numbers it must not choke on.
 def picture(numbers, text):
     return bytes([len(numbers)]) + b"".join(struct.pack("<d", n) for n in numbers) + text
