@@ -31,7 +31,8 @@ console::Key KeyOfCode(int code) {
 // of lParam and its E0 prefix, or the virtual key's byte for injected input without a scan
 // code.
 std::pair<unsigned, bool> PhysicalKey(const console::KeyMessage& message) {
-  const unsigned code = message.scan != 0 ? static_cast<unsigned>(message.scan) : message.virtualKey;
+  const unsigned code =
+      message.scan != 0 ? static_cast<unsigned>(message.scan) : message.virtualKey;
   return {code & 0xff, message.extended};
 }
 
@@ -50,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto drain = [&] {
     std::multiset<int> released;
     for (std::string text = keys.ReadKey(); !text.empty(); text = keys.ReadKey()) {
-      const console::Key key = text.size() == 1 ? console::CharacterKey(text[0])
-                               : text.size() == 2 ? console::ScanKey(static_cast<unsigned char>(text[1]))
-                                                  : console::Key{};
+      console::Key key;
+      if (text.size() == 1) key = console::CharacterKey(text[0]);
+      if (text.size() == 2) key = console::ScanKey(static_cast<unsigned char>(text[1]));
       Check(key.text == text && fuzzing::WindowCouldGive(key),
             "a key string the window could not give");
     }
