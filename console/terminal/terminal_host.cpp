@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/play_game.h"
 #include "console/system_clock.h"
 #include "terminal_exit.h"
 
@@ -69,15 +70,8 @@ void TerminalHost::Run(std::function<void(Console&)> game) {
     // reach the main thread.
     try {
       std::thread([this, game = std::move(game)] {
-        try {
-          Console console(*this);
-          game(console);
-        } catch (const std::exception& error) {
-          RequestEnd(1, std::string("gravenhold: ") + error.what() + "\n");
-        } catch (...) {
-          RequestEnd(1, "gravenhold: the game stopped on an unknown error\n");
-        }
-        RequestEnd(0, {});
+        GameOutcome outcome = PlayGame(*this, game);
+        RequestEnd(outcome.status, std::move(outcome.failure));
       }).detach();
     } catch (const std::exception& error) {
       // No thread for the game (out of memory or threads): said as a failure in it would be.

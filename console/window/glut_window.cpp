@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/play_game.h"
 #include "console/system_clock.h"
 #include "desktop_hints.h"
 #include "full_screen.h"
@@ -146,17 +147,9 @@ GlutWindow::~GlutWindow() { open = nullptr; }
 
 void GlutWindow::Run(std::function<void(Console&)> game) {
   std::thread([this, game = std::move(game)] {
-    try {
-      Console console(*this);
-      game(console);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "gravenhold: %s\n", error.what());
-      Exit(1);
-    } catch (...) {
-      std::fputs("gravenhold: the game stopped on an unknown error\n", stderr);
-      Exit(1);
-    }
-    Exit(0);
+    const GameOutcome outcome = PlayGame(*this, game);
+    if (!outcome.failure.empty()) std::fputs(outcome.failure.c_str(), stderr);
+    Exit(outcome.status);
   }).detach();
   // The window is up but not yet drawn, and the first drawing is the slow one (the renderer
   // prepares itself). The game's first frame comes within milliseconds: wait for it, a

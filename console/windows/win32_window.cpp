@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/play_game.h"
 #include "monitor_dpi.h"
 
 namespace console {
@@ -143,17 +144,9 @@ void Win32Window::Run(std::function<void(Console&)> game) {
   ShowWindow(window_, SW_SHOWNORMAL);
   UpdateWindow(window_);
   std::thread([this, game = std::move(game)] {
-    try {
-      Console console(*this);
-      game(console);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "gravenhold: %s\n", error.what());
-      Exit(1);
-    } catch (...) {
-      std::fputs("gravenhold: the game stopped on an unknown error\n", stderr);
-      Exit(1);
-    }
-    Exit(0);
+    const GameOutcome outcome = PlayGame(*this, game);
+    if (!outcome.failure.empty()) std::fputs(outcome.failure.c_str(), stderr);
+    Exit(outcome.status);
   }).detach();
   // Blocks until a message comes: nothing happens, and nothing is spent, while the screen
   // stands still and no key is pressed.
