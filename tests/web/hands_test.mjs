@@ -13,8 +13,8 @@ import {fileURLToPath} from 'node:url';
 
 import {chromium} from 'playwright-core';
 
-import {countdown, decode, expectedScreen, pictureRect, placement, sameScreen, screenshot}
-  from './site.mjs';
+import {countdown, decode, expectedScreen, fastClock, pictureRect, placement, sameScreen,
+  screenshot} from './site.mjs';
 
 const [site, decoder, group] = process.argv.slice(2);
 const SCREENS = join(dirname(fileURLToPath(import.meta.url)), '..', 'game_screens');
@@ -47,26 +47,6 @@ async function serve(wasm = 'right') {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()};
-}
-
-// Speeds the page's clock up by window.testClockSpeed (web_test.mjs has the same).
-function fastClock() {
-  const realNow = performance.now.bind(performance);
-  const realDateNow = Date.now;
-  let speed = 1;
-  let realAtChange = realNow();
-  let fakeAtChange = realAtChange;
-  const now = () => fakeAtChange + (realNow() - realAtChange) * speed;
-  Object.defineProperty(window, 'testClockSpeed', {
-    set(value) {
-      fakeAtChange = now();
-      realAtChange = realNow();
-      speed = value;
-    },
-  });
-  const dateOffset = realDateNow() - realNow();
-  performance.now = now;
-  Date.now = () => Math.floor(dateOffset + now());
 }
 
 // Every text the live regions and the button's description take, in order, as a screen

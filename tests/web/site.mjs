@@ -138,3 +138,24 @@ export async function pictureRect(page) {
     return [Math.round(rect.left * ratio) + x, Math.round(rect.top * ratio) + y, width, height];
   });
 }
+
+// Speeds the page's clock up by the factor the test sets in window.testClockSpeed; the test's
+// own script, run before the page's, never a part of the page.
+export function fastClock() {
+  const realNow = performance.now.bind(performance);
+  const realDateNow = Date.now;
+  let speed = 1;
+  let realAtChange = realNow();
+  let fakeAtChange = realAtChange;
+  const now = () => fakeAtChange + (realNow() - realAtChange) * speed;
+  Object.defineProperty(window, 'testClockSpeed', {
+    set(value) {
+      fakeAtChange = now();
+      realAtChange = realNow();
+      speed = value;
+    },
+  });
+  const dateOffset = realDateNow() - realNow();
+  performance.now = now;
+  Date.now = () => Math.floor(dateOffset + now());
+}

@@ -12,8 +12,8 @@ import {after, before, describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
 import {loadGames} from './games.mjs';
-import {countdown, decode, expectedScreen, launch, placement, sameScreen, screenshot, serve}
-  from './site.mjs';
+import {countdown, decode, expectedScreen, fastClock, launch, placement, sameScreen, screenshot,
+  serve} from './site.mjs';
 
 const [site, decoder, group] = process.argv.slice(2);
 const SCREENS = join(dirname(fileURLToPath(import.meta.url)), '..', 'game_screens');
@@ -22,27 +22,6 @@ const END_MESSAGE = 'Press any key to continue';
 // How the page is sent each named key of the games.
 const PAGE_KEYS = {Enter: 'Enter', Backspace: 'Backspace', Space: 'Space', Escape: 'Escape',
   Tab: 'Tab', Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight'};
-
-// Speeds the page's clock up by the factor the test sets in window.testClockSpeed; the test's
-// own script, run before the page's, never a part of the page.
-function fastClock() {
-  const realNow = performance.now.bind(performance);
-  const realDateNow = Date.now;
-  let speed = 1;
-  let realAtChange = realNow();
-  let fakeAtChange = realAtChange;
-  const now = () => fakeAtChange + (realNow() - realAtChange) * speed;
-  Object.defineProperty(window, 'testClockSpeed', {
-    set(value) {
-      fakeAtChange = now();
-      realAtChange = realNow();
-      speed = value;
-    },
-  });
-  const dateOffset = realDateNow() - realNow();
-  performance.now = now;
-  Date.now = () => Math.floor(dateOffset + now());
-}
 
 // The prompt's row with what is typed on it.
 const prompt = (rows) => rows.find((row) => row.startsWith('>'));
