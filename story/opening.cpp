@@ -34,9 +34,9 @@ constexpr std::array<std::string_view, 13> kTitleBox = {
     kBlankRow,  // 7
     "                                 Written by                               ",
     kBlankRow,  // 9
-    "                                 Tom Ashdown",
+    "                                 the G. devs",
     "",  // 11
-    "                             (c) 2026 T.Ashdown",
+    "                             (c)2026 Gravenhold",
     "",  // 13
 };
 

@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "console/keyboard.h"
 #include "game_harness.h"
@@ -22,6 +25,45 @@ TEST(GameScreens, OpeningStoryStandsUntilAKeyAndTheClockStartsThen) {
       run.log.FirstTime([](const Screen& screen) { return !std::isnan(CountdownShown(screen)); });
   ASSERT_GE(firstCountdown, 30);
   EXPECT_EQ(run.At(firstCountdown)[1], std::string(31, ' ') + "  10: 0.000");
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// `shown` is `word` cut short from its start: whole, to its first letters and a full stop, or,
+// for a plural, to its first letters and the s.
+bool Shortens(const std::string& shown, const std::string& word) {
+  const auto cutTo = [&](char mark) {
+    const std::string start = shown.substr(0, shown.size() - 1);
+    return shown.size() > 1 && shown.back() == mark && word.starts_with(start) &&
+           (mark == '.' || word.back() == 's');
+  };
+  return shown == word || cutTo('.') || cutTo('s');
+}
+
+// The credits name whom the packages name as the holder of the game's copyright (the build
+// says it once), shortened to fit their rows: the notice gives the year and the name the
+// holder goes by, the name row the holder's own words.
+TEST(GameScreens, TitleBoxCreditsNameTheCopyrightHolder) {
+  GameRun run;
+  run.host.TapAt(kOpeningKey, CharacterKey(' '));
+  run.Play(kOpeningKey + 1);
+  const Screen& screen = run.log.Final();
+  ASSERT_EQ(LocationShown(screen), 1) << Show(screen);
+
+  const std::vector<std::string> holder = Words(std::string("the ") + GRAVENHOLD_DEVELOPERS);
+  EXPECT_EQ(Words(screen[11]),
+            (std::vector<std::string>{std::string("(c)") + GRAVENHOLD_COPYRIGHT_YEAR, holder[1]}))
+      << Show(screen);
+  const std::vector<std::string> name = Words(screen[9]);
+  ASSERT_EQ(name.size(), holder.size()) << Show(screen);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    EXPECT_TRUE(Shortens(name[i], holder[i])) << name[i] << " for " << holder[i];
+  }
 }
 
 class TurnScreen : public ::testing::TestWithParam<int> {};
