@@ -135,7 +135,7 @@ GlutWindow::GlutWindow(int windowId)
       keyboard_(std::make_unique<X11Keyboard>(display_, glXGetCurrentDrawable(), keys_)),
       fullScreen_(std::make_unique<FullScreen>(display_, glXGetCurrentDrawable())) {
   open = this;
-  HandleXErrors(display_, EndProcess);
+  HandleXErrors(display_, glXGetCurrentDrawable(), EndProcess);
   glutSetWindow(windowId_);
   glutDisplayFunc(OnDisplay);
   glutReshapeFunc(OnReshape);
