@@ -83,14 +83,13 @@ std::unique_ptr<GlutWindow> GlutWindow::Open(const WindowIdentity& identity,
   Display* trial = XOpenDisplay(nullptr);
   if (trial == nullptr) {
     const char* name = XDisplayName(nullptr);
-    std::string line =
-        name == nullptr || *name == '\0'
-            ? "gravenhold: cannot open the X display (DISPLAY is not set)\n"
-            : "gravenhold: cannot open the X display \"" + std::string(name) + "\"\n";
+    std::string reason = name == nullptr || *name == '\0'
+                             ? "cannot open the X display (DISPLAY is not set)"
+                             : "cannot open the X display \"" + std::string(name) + "\"";
     if (noDisplay != nullptr) {
-      *noDisplay = std::move(line);
+      *noDisplay = std::move(reason);
     } else {
-      std::fputs(line.c_str(), stderr);
+      std::fprintf(stderr, "gravenhold: %s\n", reason.c_str());
     }
     return nullptr;
   }

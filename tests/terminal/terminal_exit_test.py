@@ -40,6 +40,7 @@ SYNC_END = b"\x1b[?2026l"
 SYNC_OFFERED = b"\x1b[?2026;2$y"
 # Text of the opening screen, to know the game has drawn.
 OPENING_TEXT = b"Hours have passed"
+NO_DISPLAY = "gravenhold: cannot open the X display (DISPLAY is not set)"
 TOO_SMALL = b"The terminal must be at least 80 x 30; it is 60 x 20."
 
 
@@ -328,7 +329,7 @@ class NoAlternateScreen(unittest.TestCase):
 class DumbTerminal(unittest.TestCase):
     def test_a_terminal_that_cannot_show_the_screen_gets_one_line_and_status_1(self):
         base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "TMUX", "TERM")}
-        for term in ["dumb", None]:
+        for term, reason in [("dumb", "TERM is dumb"), (None, "TERM is not set")]:
             with self.subTest(TERM=term):
                 env = dict(base, **({"TERM": term} if term else {}))
                 with Game(env=env) as game:
@@ -337,8 +338,9 @@ class DumbTerminal(unittest.TestCase):
                     self.assertEqual(game.modes(), game.before)
                     self.assertNotIn(b"\x1b", game.out)
                     lines = game.out.decode().splitlines()
-                    self.assertEqual(len(lines), 1, lines)
-                    self.assertIn("display", lines[0])
+                    # Why there is no window, and why this terminal cannot serve instead.
+                    self.assertEqual(lines, [NO_DISPLAY + f", and cannot play in this terminal "
+                                             f"({reason})"])
 
 
 class Pane:
