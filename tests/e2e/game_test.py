@@ -224,9 +224,8 @@ class Faults(unittest.TestCase):
                         "windowsize", "{w}", "700", "500"]]:
             with self.subTest(change=change[0]), Game() as game:
                 game.first_turn()
-                run("xdotool", "windowfocus", "--sync", game.window,
-                    *[word.format(w=game.window) for word in change],
-                    "windowclose", game.window)
+                game.keys([*[word.format(w=game.window) for word in change],
+                           "windowclose", game.window])
                 game.assert_ends_cleanly(self, within=0.5)
 
     def test_flood_of_keys_at_the_prompt(self):
