@@ -15,7 +15,10 @@ int main() {
   std::string noDisplay;
   const int status = console::RunInWindow(game, identity, &noDisplay);
   if (noDisplay.empty()) return status;  // a display, but no window on it: already said why
-  if (console::CanPlayInTerminal()) console::RunInTerminal(game);
-  std::fputs(noDisplay.c_str(), stderr);
+  const std::string noTerminal = console::WhyNotInTerminal();
+  if (noTerminal.empty()) console::RunInTerminal(game);
+  // One line with both reasons: the player may mend either.
+  std::fprintf(stderr, "gravenhold: %s, and cannot play in this terminal (%s)\n", noDisplay.c_str(),
+               noTerminal.c_str());
   return 1;
 }

@@ -88,27 +88,28 @@ TEST_P(Edit, ReturnsTheLineAsEchoed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Edit,
-    ::testing::Values(EditCase{"Empty", {}, ""},
-                      EditCase{"SmallLettersInCapitals", Typed("go West"), "GO WEST"},
-                      EditCase{"SpacesKept", Typed("  a  b  "), "  A  B  "},
-                      EditCase{"BackspaceErases", Typed("nex\b\bw"), "NW"},
-                      EditCase{"BackspaceOnEmpty", Typed("\b\ba\b\b"), ""},
-                      EditCase{"DigitsAndPunctuation",
-                               Typed("1n.-,?!\t\x1b"
-                                     "2"),
-                               "N"},
-                      EditCase{
-                          "KeysWithoutCharacter",
-                          Typed("e") + std::vector<Key>{ScanKey(scan::kUp), ScanKey(scan::kLeft),
-                                                        ScanKey(scan::kDelete), ScanKey(scan::kF1),
-                                                        ScanKey(scan::kF12), ScanKey(scan::kHome)},
-                          "E"},
-                      EditCase{"Modifiers",
-                               std::vector<Key>{ModifierKey(Modifier::kLeftShift),
-                                                CharacterKey('S'), ModifierKey(Modifier::kCapsLock),
-                                                ModifierKey(Modifier::kLeftCtrl),
-                                                ModifierKey(Modifier::kRightAlt)},
-                               "S"}),
+    ::testing::Values(
+        EditCase{"Empty", {}, ""}, EditCase{"SmallLettersInCapitals", Typed("go West"), "GO WEST"},
+        EditCase{"EveryLetter", Typed("abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+        EditCase{"SpacesKept", Typed("  a  b  "), "  A  B  "},
+        EditCase{"BackspaceErases", Typed("nex\b\bw"), "NW"},
+        EditCase{"BackspaceOnEmpty", Typed("\b\ba\b\b"), ""},
+        EditCase{"DigitsAndPunctuation",
+                 Typed("1n.-,?!\t\x1b"
+                       "2@[`{"),
+                 "N"},
+        EditCase{"KeysWithoutCharacter",
+                 Typed("e") + std::vector<Key>{ScanKey(scan::kUp), ScanKey(scan::kLeft),
+                                               ScanKey(scan::kDelete), ScanKey(scan::kF1),
+                                               ScanKey(scan::kF12), ScanKey(scan::kHome)},
+                 "E"},
+        EditCase{
+            "Modifiers",
+            std::vector<Key>{ModifierKey(Modifier::kLeftShift), CharacterKey('S'),
+                             ModifierKey(Modifier::kCapsLock), ModifierKey(Modifier::kLeftCtrl),
+                             ModifierKey(Modifier::kRightAlt)},
+            "S"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // Each key event, releases and keys that change nothing included, takes one pass: a letter

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <deque>
 #include <string>
 #include <thread>
 
@@ -32,6 +33,36 @@ TEST(KeyCodeQueue, ConcurrentWriterAndReaderKeepOrder) {
   writer.join();
   EXPECT_TRUE(ordered);
   EXPECT_EQ(queue.Pop(), 0);
+}
+
+TEST(KeyCodeQueue, ReadSteadilyFarPastItsCapacityKeepsTheNewestInOrder) {
+  // Written and read in turn, as a game reads while the player types: the slots wrap around
+  // many times, with the queue staying near empty, or filling and then dropping the oldest
+  // on every round. Each read must be what a queue that drops its oldest would give.
+  constexpr int kCapacity = static_cast<int>(KeyCodeQueue::kCapacity);
+  struct Rate {
+    int writes, reads;  // a round's
+  };
+  for (const Rate rate : {Rate{1, 1}, Rate{3, 2}, Rate{2, 1}, Rate{7, 3}}) {
+    SCOPED_TRACE(testing::Message() << rate.writes << " written, " << rate.reads << " read");
+    KeyCodeQueue queue;
+    std::deque<int> expected;
+    int code = 1;
+    while (code < 6 * kCapacity) {
+      for (int i = 0; i < rate.writes; ++i, ++code) {
+        const bool room = static_cast<int>(expected.size()) < kCapacity;
+        if (!room) expected.pop_front();
+        expected.push_back(code);
+        ASSERT_EQ(queue.Push(code), room) << "code " << code;
+      }
+      for (int i = 0; i < rate.reads && !expected.empty(); ++i) {
+        ASSERT_EQ(queue.Pop(), expected.front()) << "after code " << code - 1;
+        expected.pop_front();
+      }
+    }
+    for (; !expected.empty(); expected.pop_front()) ASSERT_EQ(queue.Pop(), expected.front());
+    EXPECT_EQ(queue.Pop(), 0);
+  }
 }
 
 TEST(KeyStringQueue, ConcurrentWriterAndReaderLoseOnlyWhatFoundItFull) {

@@ -19,8 +19,10 @@ def run(*command, timeout=10, **kwargs):
                           **kwargs).stdout
 
 
-def window_ids():
-    return subprocess.run(["xdotool", "search", "--name", "^Untitled$"],
+def window_ids(viewable=False):
+    """The windows titled "Untitled"; only those mapped and viewable, if asked."""
+    only = ["--onlyvisible"] if viewable else []
+    return subprocess.run(["xdotool", "search", *only, "--name", "^Untitled$"],
                           capture_output=True, text=True).stdout.split()
 
 
@@ -161,9 +163,22 @@ class WindowedRun:
                 raise AssertionError("screen never matched:\n" + "\n".join(screen.text()))
             time.sleep(0.05)
 
+    def wait_viewable(self, timeout=10):
+        """Waits until the window is mapped and viewable. It has its title a moment before
+        that (it is found by it then), and the server refuses the focus to a window not yet
+        viewable: `windowfocus` would fail."""
+        deadline = time.monotonic() + timeout
+        while self.window not in window_ids(viewable=True):
+            if self.process.poll() is not None:
+                raise AssertionError("the program ended before its window was viewable")
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the window was not viewable within {timeout} s")
+            time.sleep(0.02)
+
     def keys(self, *commands):
         """xdotool commands sent with the window focused: each a string split at spaces
         ("key a", "keydown ctrl") or a list of arguments (["type", "enter car"])."""
+        self.wait_viewable()
         run("xdotool", "windowfocus", "--sync", self.window)
         for command in commands:
             run("xdotool", *(command.split() if isinstance(command, str) else command),

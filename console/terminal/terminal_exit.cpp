@@ -116,6 +116,10 @@ void Append(char* buffer, std::size_t& used, const char* text) {
 // Puts the terminal back as found. Async-signal-safe; does nothing when not in game modes.
 void LeaveGameModes(int waitMs) {
   if (!modes.active.exchange(false)) return;
+  // Output stopped (XOFF, the Linux console's Scroll Lock, tcflow) would hold the sequence
+  // past its wait, and it would be dropped: the terminal would come back on the alternate
+  // screen with no cursor. Resumed first; harmless where it was not stopped.
+  tcflow(modes.out, TCOON);
   char sequence[64];
   std::size_t used = 0;
   Append(sequence, used, kCancel);

@@ -33,12 +33,15 @@ constexpr char kQuestions[] = "\x1b[?u\x1b[?2026$p";
 
 }  // namespace
 
-bool CanPlayInTerminal() {
-  if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return false;
+std::string WhyNotInTerminal() {
+  if (isatty(STDIN_FILENO) != 1) return "standard input is not a terminal";
+  if (isatty(STDOUT_FILENO) != 1) return "standard output is not a terminal";
   // The terminal's own word on what it is: "dumb" (an editor's shell buffer), or nothing at
   // all, means it cannot follow the sequences that draw the screen.
   const char* type = std::getenv("TERM");
-  return type != nullptr && *type != '\0' && std::strcmp(type, "dumb") != 0;
+  if (type == nullptr || *type == '\0') return "TERM is not set";
+  if (std::strcmp(type, "dumb") == 0) return "TERM is dumb";
+  return {};
 }
 
 void RunInTerminal(std::function<void(Console&)> game) {

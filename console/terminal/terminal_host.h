@@ -19,9 +19,10 @@ namespace console {
 
 class Console;
 
-// Whether standard input and standard output are both terminals, and one that can show the
-// screen (not "dumb", nor of no type at all), so the game can play there.
-bool CanPlayInTerminal();
+// Why the game cannot play in the terminal, for a line on stderr ("TERM is dumb"); empty when it
+// can: standard input and standard output are both terminals, and one that can show the
+// screen (not "dumb", nor of no type at all).
+std::string WhyNotInTerminal();
 
 // Runs `game` on a thread of its own with a Console on the terminal of standard input and
 // output, and the terminal on the calling thread (which must be the main thread). Never

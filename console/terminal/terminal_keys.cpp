@@ -226,8 +226,12 @@ void TerminalKeyDecoder::Byte(char byte, std::vector<TerminalEvent>& events) {
     state_ = State::kLinuxFunction;
     return;
   }
-  const bool reply = !sequence_.empty() && sequence_[0] == '?';
-  if (b < 0x40 && !(b == '$' && !sequence_.empty() && !reply)) {
+  // rxvt ends its Shift+key sequences with '$' ("CSI 2 $"): after a lone number it is the final
+  // byte. After more it is an intermediate byte, as in a mode report ("CSI ? 2026 ; 2 $ y",
+  // "CSI 4 ; 2 $ y") whose final must go with it, not be typed.
+  const bool rxvtShifted = b == '$' && !sequence_.empty() &&
+                           sequence_.find_first_not_of("0123456789") == std::string::npos;
+  if (b < 0x40 && !rxvtShifted) {
     if (sequence_.size() < kLongestSequence)
       sequence_.push_back(byte);
     else

@@ -83,14 +83,13 @@ std::unique_ptr<GlutWindow> GlutWindow::Open(const WindowIdentity& identity,
   Display* trial = XOpenDisplay(nullptr);
   if (trial == nullptr) {
     const char* name = XDisplayName(nullptr);
-    std::string line =
-        name == nullptr || *name == '\0'
-            ? "gravenhold: cannot open the X display (DISPLAY is not set)\n"
-            : "gravenhold: cannot open the X display \"" + std::string(name) + "\"\n";
+    std::string reason = name == nullptr || *name == '\0'
+                             ? "cannot open the X display (DISPLAY is not set)"
+                             : "cannot open the X display \"" + std::string(name) + "\"";
     if (noDisplay != nullptr) {
-      *noDisplay = std::move(line);
+      *noDisplay = std::move(reason);
     } else {
-      std::fputs(line.c_str(), stderr);
+      std::fprintf(stderr, "gravenhold: %s\n", reason.c_str());
     }
     return nullptr;
   }
@@ -135,7 +134,7 @@ GlutWindow::GlutWindow(int windowId)
       keyboard_(std::make_unique<X11Keyboard>(display_, glXGetCurrentDrawable(), keys_)),
       fullScreen_(std::make_unique<FullScreen>(display_, glXGetCurrentDrawable())) {
   open = this;
-  HandleXErrors(display_, EndProcess);
+  HandleXErrors(display_, glXGetCurrentDrawable(), EndProcess);
   glutSetWindow(windowId_);
   glutDisplayFunc(OnDisplay);
   glutReshapeFunc(OnReshape);

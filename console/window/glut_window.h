@@ -24,10 +24,11 @@ class X11Keyboard;
 // Opens the window, runs `game` on a thread of its own with a Console on the window, and runs
 // the window on the calling thread (which must be the main thread). Does not return while the
 // game runs: the process ends with status 0 when the game returns, ends through EndProgram, or
-// the window is closed (close button or Ctrl+Break). Returns non-zero, after one line on
-// stderr, only when no window could be opened; when that is because no X display could be
-// opened and `noDisplay` is given, the line goes there instead, for the caller to show if it
-// finds no other way to play. `identity` is how the desktop knows the window.
+// the window is closed (close button, Ctrl+Break, or destroyed by another program). Returns
+// non-zero, after one line on stderr, only when no window could be opened; when that is because no
+// X display could be opened and `noDisplay` is given, the reason goes there instead ("cannot
+// open the X display ..."), for the caller to say if it finds no other way to play. `identity` is
+// how the desktop knows the window.
 int RunInWindow(std::function<void(Console&)> game, const WindowIdentity& identity = {},
                 std::string* noDisplay = nullptr);
 
@@ -36,8 +37,8 @@ int RunInWindow(std::function<void(Console&)> game, const WindowIdentity& identi
 // freeglut, GL and Xlib happens on the main thread in Run.
 class GlutWindow final : public Host {
  public:
-  // Opens the window; on failure prints one line on stderr (or, without a display, puts it
-  // in `noDisplay` when given) and returns null.
+  // Opens the window; on failure prints one line on stderr (or, without a display, puts the
+  // reason in `noDisplay` when given) and returns null.
   static std::unique_ptr<GlutWindow> Open(const WindowIdentity& identity,
                                           std::string* noDisplay = nullptr);
   ~GlutWindow() override;

@@ -184,6 +184,11 @@ def ctrl_break(game):
     game.keys("key ctrl+Pause")
 
 
+def destroyed(game):
+    """The window destroyed by another program (XDestroyWindow), with no close request."""
+    run("xdotool", "windowclose", game.window)
+
+
 class Faults(unittest.TestCase):
     """However the player ends the game, the process goes at once, with status 0."""
 
@@ -203,14 +208,25 @@ class Faults(unittest.TestCase):
         game.first_turn()
         game.command("enter car", "car_ending")
 
-    def test_close_request_or_ctrl_break_anywhere(self):
+    def test_close_request_ctrl_break_or_destroyed_window_anywhere(self):
         for place in [self.at_opening, self.at_prompt_while_typing, self.on_help_screen,
                       self.at_ending]:
-            for ask in [close_request, ctrl_break]:
+            for ask in [close_request, ctrl_break, destroyed]:
                 with self.subTest(place=place.__name__, ask=ask.__name__), Game() as game:
                     place(game)
                     ask(game)
                     game.assert_ends_cleanly(self, within=0.5)
+
+    def test_window_destroyed_while_it_changes_size(self):
+        # In one xdotool run, so that the window goes while the game is still at the change.
+        for change in [["key", "alt+Return"],
+                       ["windowsize", "{w}", "800", "600", "sleep", "0.02",
+                        "windowsize", "{w}", "700", "500"]]:
+            with self.subTest(change=change[0]), Game() as game:
+                game.first_turn()
+                game.keys([*[word.format(w=game.window) for word in change],
+                           "windowclose", game.window])
+                game.assert_ends_cleanly(self, within=0.5)
 
     def test_flood_of_keys_at_the_prompt(self):
         def echoed(screen):

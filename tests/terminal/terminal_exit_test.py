@@ -40,6 +40,7 @@ SYNC_END = b"\x1b[?2026l"
 SYNC_OFFERED = b"\x1b[?2026;2$y"
 # Text of the opening screen, to know the game has drawn.
 OPENING_TEXT = b"Hours have passed"
+NO_DISPLAY = "gravenhold: cannot open the X display (DISPLAY is not set)"
 TOO_SMALL = b"The terminal must be at least 80 x 30; it is 60 x 20."
 
 
@@ -164,16 +165,17 @@ class Signals(unittest.TestCase):
 
 
 class StoppedReading(unittest.TestCase):
-    def test_a_terminal_that_stopped_reading_never_keeps_the_game_from_ending(self):
+    def test_output_stopped_as_the_game_ends_is_resumed_for_the_way_out(self):
         for end in ["SIGTERM", "Ctrl+C"]:
             with self.subTest(end), Game() as game:
                 game.started()
                 game.send(b" ")
                 game.read(0.3)
-                # The terminal takes no more output (as after Ctrl+S, or frozen): the
-                # countdown's next frame waits.
+                # The terminal takes no more output (Ctrl+S, Scroll Lock on the Linux console,
+                # another program's tcflow): the countdown's next frame waits.
                 termios.tcflow(game.slave, termios.TCOOFF)
                 time.sleep(0.3)
+                game.out.clear()
                 start = time.monotonic()
                 if end == "Ctrl+C":
                     game.send(b"\x03")
@@ -183,11 +185,33 @@ class StoppedReading(unittest.TestCase):
                     game.process.send_signal(signal.SIGTERM)
                 try:
                     status = game.process.wait(2)
+                    taken = time.monotonic() - start
+                    game.read(0.1)  # before this test resumes the output itself
                 finally:
                     termios.tcflow(game.slave, termios.TCOON)
-                self.assertLess(time.monotonic() - start, 0.5)
+                self.assertLess(taken, 0.5)
                 self.assertEqual(status, 0)
                 self.assertEqual(game.modes(), game.before)
+                # The game resumed the output for its way out: back on the shell's screen,
+                # with the cursor shown.
+                self.assertTrue(game.out.endswith(LEAVE), bytes(game.out[-80:]))
+
+    def test_a_terminal_that_stopped_reading_never_keeps_the_game_from_ending(self):
+        with Game() as game:
+            game.started()
+            game.send(b" ")
+            game.read(0.3)
+            # Frozen: the terminal reads nothing more, and the redraws of its resizes fill the
+            # pseudo-terminal's buffer until a write would wait.
+            for step in range(100):
+                game.resize(*((100, 40) if step % 2 else (80, 30)))
+                time.sleep(0.01)
+            start = time.monotonic()
+            game.process.send_signal(signal.SIGTERM)
+            status = game.process.wait(2)
+            self.assertLess(time.monotonic() - start, 0.5)
+            self.assertEqual(status, 0)
+            self.assertEqual(game.modes(), game.before)
 
 
 class LastBytes(unittest.TestCase):
@@ -305,7 +329,7 @@ class NoAlternateScreen(unittest.TestCase):
 class DumbTerminal(unittest.TestCase):
     def test_a_terminal_that_cannot_show_the_screen_gets_one_line_and_status_1(self):
         base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "TMUX", "TERM")}
-        for term in ["dumb", None]:
+        for term, reason in [("dumb", "TERM is dumb"), (None, "TERM is not set")]:
             with self.subTest(TERM=term):
                 env = dict(base, **({"TERM": term} if term else {}))
                 with Game(env=env) as game:
@@ -314,8 +338,9 @@ class DumbTerminal(unittest.TestCase):
                     self.assertEqual(game.modes(), game.before)
                     self.assertNotIn(b"\x1b", game.out)
                     lines = game.out.decode().splitlines()
-                    self.assertEqual(len(lines), 1, lines)
-                    self.assertIn("display", lines[0])
+                    # Why there is no window, and why this terminal cannot serve instead.
+                    self.assertEqual(lines, [NO_DISPLAY + f", and cannot play in this terminal "
+                                             f"({reason})"])
 
 
 class Pane:

@@ -22,6 +22,7 @@ namespace {
 using Kind = TerminalEvent::Kind;
 
 TerminalEvent Tap(char c) { return {Kind::kTap, CharacterKey(c)}; }
+TerminalEvent Tap(const Key& key) { return {Kind::kTap, key}; }
 TerminalEvent TapScan(int scanCode) { return {Kind::kTap, ScanKey(scanCode)}; }
 TerminalEvent Press(const Key& key) { return {Kind::kPress, key}; }
 TerminalEvent Release(const Key& key) { return {Kind::kRelease, key}; }
@@ -163,7 +164,45 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"enhanced_keypad",
                    "\x1b[57414u\x1b[57400;129;49u\x1b[57400u\x1b[57419u",
                    {Tap('\r'), Tap('1'), TapScan(scan::kEnd), TapScan(scan::kUp)}},
-        DecodeCase{"modify_other_keys", "\x1b[27;5;97~\x1b[27;2;65~", {Tap('\x01'), Tap('A')}}),
+        DecodeCase{"modify_other_keys", "\x1b[27;5;97~\x1b[27;2;65~", {Tap('\x01'), Tap('A')}},
+        // Keys outside ASCII type nothing, as in the window (the screen's font is not the
+        // keyboard's): by their own code, by the text they type, and on a layout that is not
+        // Latin, where the key's place on the US layout (a, here) must not stand in for it.
+        DecodeCase{"enhanced_non_ascii_keys_dropped",
+                   "\x1b[233u\x1b[233;2;201u\x1b[101;;233u\x1b[1092::97u\x1b[1092::97;;1092u"
+                   "\x1b[20320;;20320u\x1b[128512u"
+                   "\x1b[98u",
+                   {Tap('b')}},
+        DecodeCase{"enhanced_non_ascii_press_and_release_dropped",
+                   "\x1b[1092::97u\x1b[1092::97;1:3u\x1b[98u",
+                   {Press(CharacterKey('b'))},
+                   true},
+        // Shift, Caps Lock, Alt and Ctrl applied where the terminal sends no text.
+        DecodeCase{"enhanced_letters_with_modifiers_and_no_text",
+                   "\x1b[97;2u\x1b[97;65u\x1b[97;66u\x1b[97;3u\x1b[97;6u\x1b[122;9u",
+                   {Tap('A'), Tap('A'), Tap('a'), Tap('a'), Tap('\x01'), Tap('z')}},
+        // Modifier keys alone: key codes for the game, no text.
+        DecodeCase{"enhanced_modifier_keys_alone",
+                   "\x1b[57441;2u\x1b[57447;2u\x1b[57442;5u\x1b[57448;5u\x1b[57443;3u"
+                   "\x1b[57449;3u\x1b[57453u\x1b[57358;65u\x1b[57360u\x1b[57359u",
+                   {Tap(ModifierKey(Modifier::kLeftShift)), Tap(ModifierKey(Modifier::kRightShift)),
+                    Tap(ModifierKey(Modifier::kLeftCtrl)), Tap(ModifierKey(Modifier::kRightCtrl)),
+                    Tap(ModifierKey(Modifier::kLeftAlt)), Tap(ModifierKey(Modifier::kRightAlt)),
+                    Tap(ModifierKey(Modifier::kRightAlt)), Tap(ModifierKey(Modifier::kCapsLock)),
+                    Tap(ModifierKey(Modifier::kNumLock)), Tap(ModifierKey(Modifier::kScrollLock))}},
+        DecodeCase{"enhanced_keys_without_use_dropped",  // F13, F35, media play, Super
+                   "\x1b[57376u\x1b[57398u\x1b[57428u\x1b[57444;9u\x1b[57444;9:3u",
+                   {},
+                   true},
+        // Sequences another program left on, or answers to questions the game never asked:
+        // focus reports, bracketed paste (its text still typed), a cursor position report,
+        // secondary device attributes, a mode report, SGR mouse presses and releases, private
+        // parameters and intermediate bytes, an unknown SS3 key.
+        DecodeCase{"stray_and_private_sequences_type_nothing",
+                   "\x1b[I\x1b[O\x1b[200~hi\x1b[201~\x1b[12;40R\x1b[>1;4000;15c\x1b[?1049;1$y"
+                   "\x1b[<0;3;4M\x1b[<0;3;4m\x1b[=5u\x1b[>4;1m\x1b[2 q\x1b[4;2$y\x1bOz"
+                   "!",
+                   {Tap('h'), Tap('i'), Tap('!')}}),
     [](const ::testing::TestParamInfo<DecodeCase>& c) { return c.param.name; });
 
 TEST(EscapeWait, EscapeIsHeldUntilTheWaitOrTheNextByte) {

@@ -390,7 +390,8 @@ class Garbage(unittest.TestCase):
 class NoTerminal(unittest.TestCase):
     def test_without_a_display_and_a_terminal_on_both_sides_one_line_and_a_failure(self):
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        for side in ["input", "output"]:
+        for side, reason in [("input", "standard output is not a terminal"),
+                             ("output", "standard input is not a terminal")]:
             with self.subTest(terminal_only_on=side):
                 leader, follower = pty.openpty()
                 try:
@@ -402,8 +403,9 @@ class NoTerminal(unittest.TestCase):
                     os.close(follower)
                     os.close(leader)
                 self.assertEqual(run.returncode, 1)
-                self.assertEqual(len(run.stderr.splitlines()), 1, run.stderr)
-                self.assertIn("display", run.stderr)
+                # Why there is no window, and why the terminal cannot serve instead.
+                self.assertEqual(run.stderr, "gravenhold: cannot open the X display (DISPLAY is "
+                                 f"not set), and cannot play in this terminal ({reason})\n")
 
 
 def main():
