@@ -27,7 +27,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from expected_screens import END_MESSAGE, countdown, expected, same_screen  # noqa: E402
-from games import add_tests, load  # noqa: E402
+from games import add_tests, load, play_steps  # noqa: E402
 
 BIN = None
 GAMES = load()
@@ -190,21 +190,16 @@ def play(test, played):
     """Plays a game of the table with keys as a terminal sends them, every screen compared
     whole."""
     with Pane() as pane:
-        for number, step in enumerate(played.steps, 1):
-            for kind, value in step.keys:
+        def press(keys):
+            for kind, value in keys:
                 if kind == "text":
                     pane.type(value)
                 else:
                     pane.keys(TMUX_KEYS[value])
-            if step.ends:
-                pane.assert_ends_cleanly(test, within=1)
-            elif step.still:
-                time.sleep(step.still)
-                rows = pane.rows()
-                test.assertTrue(step.shown(rows), f"step {number}: not still {step.screen}:\n"
-                                + "\n".join(rows))
-            else:
-                pane.wait_for(step.shown, what=f"step {number}, {step.screen}")
+
+        play_steps(test, played, press, pane.rows,
+                   lambda shown, number, what: pane.wait_for(shown, what=what),
+                   lambda: pane.assert_ends_cleanly(test, within=1))
 
 
 class FullGames(unittest.TestCase):
