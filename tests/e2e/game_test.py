@@ -19,7 +19,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from x_session import (WindowedRun, game_keys, parse_arguments, run,  # noqa: E402,F401
                        setUpModule, tearDownModule)
-from expected_screens import countdown, same_screen  # noqa: E402
+from expected_screens import assert_times_out, countdown, same_screen  # noqa: E402
 from games import add_tests, load, play_steps  # noqa: E402
 
 BIN = None
@@ -137,24 +137,8 @@ class Time(unittest.TestCase):
         with Game(prefix=["faketime", "-f", faketime]) as game:
             game.started()
             game.keys("key space")
-            start = time.monotonic()
-            shown = []
-            # Sample the countdown until the time-out ending appears.
-            while True:
-                rows = game.screenshot().text()
-                if same_screen(rows, "time_out"):
-                    break
-                left = countdown(rows)
-                if left is not None:
-                    shown.append(left)
-                if time.monotonic() - start > limit * 2:
-                    self.fail("no time-out:\n" + "\n".join(rows))
-                time.sleep(0.2)
-            taken = time.monotonic() - start
-            self.assertAlmostEqual(taken, limit, delta=max(3, limit * 0.2))
-            self.assertTrue(shown)
-            self.assertTrue(all(0 <= left <= 600 for left in shown), shown)
-            self.assertEqual(shown, sorted(shown, reverse=True))
+            assert_times_out(self, lambda: game.screenshot().text(), limit, give_up=limit * 2,
+                             delta=max(3, limit * 0.2))
             game.keys("key x")
             game.assert_ends_cleanly(self, within=1)
 

@@ -25,7 +25,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import x_session  # noqa: E402
 from x_session import WindowedRun, game_keys, run  # noqa: E402
-from expected_screens import END_MESSAGE, countdown, same_screen  # noqa: E402
+from expected_screens import END_MESSAGE, assert_times_out, countdown, same_screen  # noqa: E402
 from games import add_tests, load, play_steps  # noqa: E402
 
 BIN = WINDOWS = None
@@ -229,23 +229,8 @@ class Time(unittest.TestCase):
         with Game(prefix=["faketime", "-f", faketime]) as game:
             game.started()
             game.keys("key space")
-            start = time.monotonic()
-            shown = []
-            while True:
-                rows = game.screenshot().text()
-                if same_screen(rows, "time_out"):
-                    break
-                left = countdown(rows)
-                if left is not None:
-                    shown.append(left)
-                if time.monotonic() - start > limit * 3:
-                    self.fail("no time-out:\n" + "\n".join(rows))
-                time.sleep(0.2)
-            taken = time.monotonic() - start
-            self.assertAlmostEqual(taken, limit, delta=max(3, limit * 0.3))
-            self.assertTrue(shown)
-            self.assertTrue(all(0 <= left <= 600 for left in shown), shown)
-            self.assertEqual(shown, sorted(shown, reverse=True))
+            assert_times_out(self, lambda: game.screenshot().text(), limit, give_up=limit * 3,
+                             delta=max(3, limit * 0.3))
             game.keys("key x")
             # Status 0; how soon is checked by the Ends group, on real time. Under faketime,
             # after the ten fake minutes, the end was seen to come up to some 4 s after the
