@@ -107,7 +107,7 @@ cmake --build build-windows -j "$jobs" --target all package
 # check the package with lintian, desktop-file-validate and appstreamcli and play it unpacked.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
   -DGRAVENHOLD_WERROR=ON -DGRAVENHOLD_PACKAGE_TESTS=ON -DGRAVENHOLD_WEB_SITE="$top/build-web/site" \
-  -DGRAVENHOLD_WINDOWS_BUILD="$top/build-windows"
+  -DGRAVENHOLD_WINDOWS_BUILD="$top/build-windows" -DGRAVENHOLD_BENCH=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
