@@ -20,8 +20,8 @@ median over the runs, beside the bare window's and the target:
 Then, with --plot, a PNG of the frame-interval histograms; with --json, every raw number.
 
 Needs: Debian's python3 with python3-xlib, xvfb, xdotool, imagemagick and x11-utils (the
-test suite's screenshots), and a build with GRAVENHOLD_BENCH=ON (the default). Takes about
-twenty minutes with the defaults; nothing else should be running.
+test suite's screenshots), and a build with GRAVENHOLD_BENCH=ON (tools/dev.sh test makes
+one). Takes about twenty minutes with the defaults; nothing else should be running.
 """
 
 import argparse

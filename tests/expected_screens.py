@@ -1,6 +1,7 @@
 """The game's expected screens (tests/game_screens/*.txt), as every host's tests compare them."""
 import os
 import re
+import time
 
 SCREENS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "game_screens")
 # Row 2 while a command is typed: " ###:##.###" from column 32.
@@ -32,3 +33,29 @@ def same_rows(rows, want):
     if countdown(want) is not None:
         return countdown(rows) is not None and rows[2:] == want[2:] and rows[0] == want[0]
     return rows == want
+
+
+def assert_times_out(test, rows, limit, give_up, delta):
+    """From the first turn on (the key that left the opening story sent just now), reads the
+    screen with rows() every 0.2 s until the time-out ending shows: it must come `limit`
+    seconds after the call, give or take `delta`, and `give_up` seconds without it fail the
+    test. Every countdown shown before it lies in the ten minutes and none goes up. Returns
+    the countdowns seen, in order."""
+    start = time.monotonic()
+    shown = []
+    while True:
+        now = rows()
+        if same_screen(now, "time_out"):
+            break
+        left = countdown(now)
+        if left is not None:
+            shown.append(left)
+        if time.monotonic() - start > give_up:
+            test.fail("no time-out:\n" + "\n".join(now))
+        time.sleep(0.2)
+    taken = time.monotonic() - start
+    test.assertAlmostEqual(taken, limit, delta=delta)
+    test.assertTrue(shown)
+    test.assertTrue(all(0 <= left <= 600 for left in shown), shown)
+    test.assertEqual(shown, sorted(shown, reverse=True))
+    return shown

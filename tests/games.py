@@ -1,6 +1,8 @@
-"""The games every host's end-to-end tests play, read from tests/games.json."""
+"""The games every host's end-to-end tests play, read from tests/games.json, and how a driver
+plays them."""
 import json
 import os
+import time
 from dataclasses import dataclass
 
 from expected_screens import SCREENS, expected, same_rows
@@ -73,6 +75,8 @@ def _step(entry, where):
 def load(path=GAMES_FILE):
     with open(path) as f:
         table = json.load(f)
+    if not table.get("games"):
+        raise ValueError(f"{path}: no games")
     games = []
     for entry in table["games"]:
         name = entry["name"]
@@ -84,6 +88,25 @@ def load(path=GAMES_FILE):
             raise ValueError(f"{path}: two games named {name}")
         games.append(Game(name, steps))
     return games
+
+
+def play_steps(test, game, press, rows, wait_for, ends):
+    """Plays the steps of `game` on a host already started, every screen compared whole. The
+    driver says how on its host: press(keys) sends a step's keys; rows() reads the 30 rows
+    shown now; wait_for(shown, number, what) waits until shown(rows) holds, failing with
+    `what` and the screen once its host's time for step `number` is up; ends() checks that the
+    program has ended cleanly."""
+    for number, step in enumerate(game.steps, 1):
+        press(step.keys)
+        if step.ends:
+            ends()
+        elif step.still:
+            time.sleep(step.still)
+            shown = rows()
+            test.assertTrue(step.shown(shown), f"step {number}: not still {step.screen}:\n"
+                            + "\n".join(shown))
+        else:
+            wait_for(step.shown, number, f"step {number}, {step.screen}")
 
 
 def add_tests(case, games, play):

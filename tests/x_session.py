@@ -19,6 +19,19 @@ def run(*command, timeout=10, **kwargs):
                           **kwargs).stdout
 
 
+# How xdotool presses each named key of the games (tests/games.json).
+XDOTOOL_KEYS = {"Enter": "Return", "Backspace": "BackSpace", "Space": "space",
+                "Escape": "Escape", "Tab": "Tab", "Up": "Up", "Down": "Down", "Left": "Left",
+                "Right": "Right"}
+
+
+def game_keys(keys):
+    """A games.json step's keys as xdotool commands: text typed 20 ms a character, named keys
+    by their keysyms."""
+    return [["type", "--delay", "20", value] if kind == "text" else ["key", XDOTOOL_KEYS[value]]
+            for kind, value in keys]
+
+
 def window_ids(viewable=False):
     """The windows titled "Untitled"; only those mapped and viewable, if asked."""
     only = ["--onlyvisible"] if viewable else []

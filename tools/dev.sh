@@ -2,15 +2,17 @@
 # Sets up a Debian 12 machine for the game, builds it, and then plays it or runs every test.
 #
 #   bash tools/dev.sh play   install what is missing, build, start the game
+#   bash tools/dev.sh quick  install the build and unit-test packages, build, run the fast
+#                            tests (no display, browser or Wine; a minute or two)
 #   bash tools/dev.sh test   install what is missing, build, run the whole test suite
 #   bash tools/dev.sh web    install what is missing, build the web page, serve it on loopback
 set -euo pipefail
 
 mode=${1:-}
 case "$mode" in
-  play | test | web) ;;
+  play | quick | test | web) ;;
   *)
-    echo "usage: bash tools/dev.sh play|test|web" >&2
+    echo "usage: bash tools/dev.sh play|quick|test|web" >&2
     exit 2
     ;;
 esac
@@ -20,8 +22,10 @@ cd "$top"
 
 build_packages=(g++ cmake ninja-build pkg-config libglut-dev libglew-dev libglu1-mesa-dev
   libgl-dev libx11-dev)
-test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool faketime x11-utils tmux
-  imagemagick python3
+# The fast tests' needs: GoogleTest, and Python, which the test folder's configuration finds.
+quick_packages=(googletest libgtest-dev python3)
+test_packages=("${quick_packages[@]}" libbenchmark-dev xvfb xdotool faketime x11-utils tmux
+  imagemagick
   # xrandr: the window's tests change the screen's size
   x11-xserver-utils
   # the desktop and the package: a window manager, and Debian's packaging and checking tools
@@ -40,6 +44,7 @@ windows_packages=(g++-mingw-w64-x86-64-posix wixl msitools wine64)
 packages=("${build_packages[@]}")
 [ "$mode" = test ] && packages+=("${test_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}"
   "${windows_packages[@]}")
+[ "$mode" = quick ] && packages+=("${quick_packages[@]}")
 [ "$mode" = web ] && packages=("${web_packages[@]}")
 
 # Node.js and npm may come from elsewhere than Debian (NodeSource's nodejs carries its own npm
@@ -70,6 +75,15 @@ if [ "$mode" = play ]; then
   exec ./build/gravenhold
 fi
 
+# The tests labelled fast (ctest -L fast): the console, the game on the headless host, the
+# terminal's and the page's key decoding, each only as far as it needs no display, browser or
+# Wine. Only their programs are built.
+if [ "$mode" = quick ]; then
+  cmake -S . -B build -G Ninja -DBUILD_TESTING=ON -DGRAVENHOLD_WERROR=ON
+  cmake --build build -j "$jobs" --target fast_tests
+  exec ctest --test-dir build --output-on-failure -j "$jobs" -L fast
+fi
+
 # The game's web page, built to build-web/site with emscripten.
 build_site() {
   emcmake cmake -S . -B build-web -G Ninja
@@ -93,7 +107,7 @@ cmake --build build-windows -j "$jobs" --target all package
 # check the package with lintian, desktop-file-validate and appstreamcli and play it unpacked.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
   -DGRAVENHOLD_WERROR=ON -DGRAVENHOLD_PACKAGE_TESTS=ON -DGRAVENHOLD_WEB_SITE="$top/build-web/site" \
-  -DGRAVENHOLD_WINDOWS_BUILD="$top/build-windows"
+  -DGRAVENHOLD_WINDOWS_BUILD="$top/build-windows" -DGRAVENHOLD_BENCH=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 

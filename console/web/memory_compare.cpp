@@ -1,6 +1,5 @@
-// memcmp for the browser build, eight bytes at a time. Emscripten's libc compares byte by
-// byte, and at the prompt the console compares nearly a whole page with the last frame on
-// every pass, thirty times a second.
+// memcmp for the browser build, eight bytes at a time, where Emscripten's libc compares
+// byte by byte.
 #include <cstddef>
 #include <cstdint>
 

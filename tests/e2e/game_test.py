@@ -17,10 +17,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from x_session import (WindowedRun, parse_arguments, run, setUpModule,  # noqa: E402,F401
-                       tearDownModule)
-from expected_screens import countdown, same_screen  # noqa: E402
-from games import add_tests, load  # noqa: E402
+from x_session import (WindowedRun, game_keys, parse_arguments, run,  # noqa: E402,F401
+                       setUpModule, tearDownModule)
+from expected_screens import assert_times_out, countdown, same_screen  # noqa: E402
+from games import add_tests, load, play_steps  # noqa: E402
 
 BIN = None
 GAMES = load()
@@ -90,31 +90,20 @@ class WindowTests(unittest.TestCase):
             game.command("w", "location_2")
 
 
-# How the X window is sent each named key of the games.
-XDOTOOL_KEYS = {"Enter": "Return", "Backspace": "BackSpace", "Space": "space",
-                "Escape": "Escape", "Tab": "Tab", "Up": "Up", "Down": "Down", "Left": "Left",
-                "Right": "Right"}
-
-
 def play(test, played):
     """Plays a game of the table with real key presses, every screen compared whole."""
     with Game() as game:
         game.find_window()
-        for number, step in enumerate(played.steps, 1):
-            game.keys(*[["type", "--delay", "20", value] if kind == "text"
-                        else ["key", XDOTOOL_KEYS[value]] for kind, value in step.keys])
-            if step.ends:
-                game.assert_ends_cleanly(test, within=1)
-            elif step.still:
-                time.sleep(step.still)
-                rows = game.screenshot().text()
-                test.assertTrue(step.shown(rows), f"step {number}: not still {step.screen}:\n"
-                                + "\n".join(rows))
-            else:
-                try:
-                    game.wait_for(lambda screen: step.shown(screen.text()))
-                except AssertionError as error:
-                    raise AssertionError(f"step {number}, {step.screen}: {error}") from None
+
+        def wait_for(shown, number, what):
+            try:
+                game.wait_for(lambda screen: shown(screen.text()))
+            except AssertionError as error:
+                raise AssertionError(f"{what}: {error}") from None
+
+        play_steps(test, played, lambda keys: game.keys(*game_keys(keys)),
+                   lambda: game.screenshot().text(), wait_for,
+                   lambda: game.assert_ends_cleanly(test, within=1))
 
 
 class FullGames(unittest.TestCase):
@@ -148,24 +137,8 @@ class Time(unittest.TestCase):
         with Game(prefix=["faketime", "-f", faketime]) as game:
             game.started()
             game.keys("key space")
-            start = time.monotonic()
-            shown = []
-            # Sample the countdown until the time-out ending appears.
-            while True:
-                rows = game.screenshot().text()
-                if same_screen(rows, "time_out"):
-                    break
-                left = countdown(rows)
-                if left is not None:
-                    shown.append(left)
-                if time.monotonic() - start > limit * 2:
-                    self.fail("no time-out:\n" + "\n".join(rows))
-                time.sleep(0.2)
-            taken = time.monotonic() - start
-            self.assertAlmostEqual(taken, limit, delta=max(3, limit * 0.2))
-            self.assertTrue(shown)
-            self.assertTrue(all(0 <= left <= 600 for left in shown), shown)
-            self.assertEqual(shown, sorted(shown, reverse=True))
+            assert_times_out(self, lambda: game.screenshot().text(), limit, give_up=limit * 2,
+                             delta=max(3, limit * 0.2))
             game.keys("key x")
             game.assert_ends_cleanly(self, within=1)
 

@@ -26,8 +26,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from expected_screens import END_MESSAGE, countdown, expected, same_screen  # noqa: E402
-from games import add_tests, load  # noqa: E402
+from expected_screens import (END_MESSAGE, assert_times_out, countdown,  # noqa: E402
+                              expected, same_screen)
+from games import add_tests, load, play_steps  # noqa: E402
 
 BIN = None
 GAMES = load()
@@ -190,21 +191,16 @@ def play(test, played):
     """Plays a game of the table with keys as a terminal sends them, every screen compared
     whole."""
     with Pane() as pane:
-        for number, step in enumerate(played.steps, 1):
-            for kind, value in step.keys:
+        def press(keys):
+            for kind, value in keys:
                 if kind == "text":
                     pane.type(value)
                 else:
                     pane.keys(TMUX_KEYS[value])
-            if step.ends:
-                pane.assert_ends_cleanly(test, within=1)
-            elif step.still:
-                time.sleep(step.still)
-                rows = pane.rows()
-                test.assertTrue(step.shown(rows), f"step {number}: not still {step.screen}:\n"
-                                + "\n".join(rows))
-            else:
-                pane.wait_for(step.shown, what=f"step {number}, {step.screen}")
+
+        play_steps(test, played, press, pane.rows,
+                   lambda shown, number, what: pane.wait_for(shown, what=what),
+                   lambda: pane.assert_ends_cleanly(test, within=1))
 
 
 class FullGames(unittest.TestCase):
@@ -239,21 +235,9 @@ class Time(unittest.TestCase):
         with Pane(prefix=["faketime", "-f", f"+0 x{speed}"]) as pane:
             pane.started()
             pane.type(" ")
-            start = time.monotonic()
-            shown = []
-            while True:
-                rows = pane.rows()
-                if same_screen(rows, "time_out"):
-                    break
-                left = countdown(rows)
-                if left is not None:
-                    shown.append(left)
-                if time.monotonic() - start > 600 / speed * 2:
-                    self.fail("no time-out:\n" + "\n".join(rows))
-                time.sleep(0.2)
-            self.assertAlmostEqual(time.monotonic() - start, 600 / speed, delta=3)
+            shown = assert_times_out(self, pane.rows, 600 / speed, give_up=600 / speed * 2,
+                                     delta=3)
             self.assertGreater(len(shown), 5)
-            self.assertEqual(shown, sorted(shown, reverse=True))
             pane.type("x")
             pane.assert_ends_cleanly(self, within=1)
 

@@ -53,8 +53,10 @@ function step(entry, where) {
 // Every game: {name, steps, ends}, each step {keys, screen, rows (those replaced), want (30
 // rows), still, ends}; a game `ends` when it is played to the program's end.
 export function loadGames(path = GAMES) {
+  const table = JSON.parse(readFileSync(path, 'utf8'));
+  if (!table.games?.length) throw new Error(`${path}: no games`);
   const games = [];
-  for (const entry of JSON.parse(readFileSync(path, 'utf8')).games) {
+  for (const entry of table.games) {
     const steps = entry.steps.map((s, i) => step(s, `${path}: ${entry.name}, step ${i + 1}`));
     if (!steps.length || steps.slice(0, -1).some((s) => s.ends)) {
       throw new Error(`${path}: ${entry.name}: only the last step may end the program`);

@@ -15,26 +15,9 @@
 
 #include "console/console.h"
 #include "console/window/glut_window.h"
+#include "tests/show_keys.h"
 
 namespace {
-
-void ShowKeys(console::Console& screen) {
-  for (;;) {
-    for (std::string key = screen.ReadKey(); !key.empty(); key = screen.ReadKey()) {
-      std::string line = "S";
-      for (unsigned char c : key) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, " %02x", c);
-        line += hex;
-      }
-      screen.PrintText(line, true);
-    }
-    for (int code = screen.ReadKeyCode(); code != 0; code = screen.ReadKeyCode()) {
-      screen.PrintText("C " + std::to_string(code), true);
-    }
-    screen.Delay(0.005);
-  }
-}
 
 void Print(console::Console& screen) {
   for (long line = 0;; ++line) screen.PrintText("printing line " + std::to_string(line), true);
@@ -63,7 +46,7 @@ void Wait(console::Console& screen) {
 int main(int argc, char** argv) {
   const std::string_view mode = argc == 2 ? argv[1] : "";
   void (*run)(console::Console&) = nullptr;
-  if (mode == "keys") run = ShowKeys;
+  if (mode == "keys") run = probe::ShowKeys;
   if (mode == "print") run = Print;
   if (mode == "pace") run = Pace;
   if (mode == "wait") run = Wait;

@@ -13,7 +13,6 @@ folder (send_close, decode_screenshot) and the Windows build's (gravenhold.exe, 
 
 import argparse
 import glob
-import json
 import os
 import re
 import shutil
@@ -25,18 +24,15 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import x_session  # noqa: E402
-from x_session import WindowedRun, run  # noqa: E402
-from expected_screens import END_MESSAGE, countdown, expected, same_screen  # noqa: E402
+from x_session import WindowedRun, game_keys, run  # noqa: E402
+from expected_screens import END_MESSAGE, assert_times_out, countdown, same_screen  # noqa: E402
+from games import add_tests, load, play_steps  # noqa: E402
 
 BIN = WINDOWS = None
 WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
 WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
 GREY_ON_BLACK = {"0,0,0", "170,170,170"}
-GAMES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "games.json")
-# How the games' named keys are pressed.
-XDOTOOL_KEYS = {"Enter": "Return", "Backspace": "BackSpace", "Space": "space",
-                "Escape": "Escape", "Tab": "Tab", "Up": "Up", "Down": "Down", "Left": "Left",
-                "Right": "Right"}
+GAMES = load()
 # Wine's start-up, before the window: a few seconds, more on a loaded machine.
 START_TIMEOUT = 60
 # How soon the process must be gone once asked to end, Wine's own teardown included.
@@ -128,11 +124,8 @@ class Game(WindowedRun):
             raise AssertionError(f"colours other than grey and black: {screen.colours}")
         return screen
 
-    def shows(self, name, timeout=10, placement=(), rows=None):
-        want = expected(name)
-        for row, text in (rows or {}).items():
-            want[int(row) - 1] = text
-        return self.wait_for(lambda s: same_rows(s.text(), want), timeout, placement)
+    def shows(self, name, timeout=10, placement=()):
+        return self.wait_for(lambda s: same_screen(s.text(), name), timeout, placement)
 
     def started(self):
         self.find_window(timeout=START_TIMEOUT)
@@ -153,49 +146,35 @@ class Game(WindowedRun):
         test.assertLess(seconds, within)
 
 
-def same_rows(rows, want):
-    """Like same_screen, for the 30 rows given: any countdown stands in for the recorded one."""
-    if countdown(want) is not None:
-        return countdown(rows) is not None and rows[2:] == want[2:] and rows[0] == want[0]
-    return rows == want
+def play(test, played):
+    """Plays a game of the table with real key presses, every screen compared whole; a game
+    that stops short of the end is then closed."""
+    with Game() as game:
+        game.find_window(timeout=START_TIMEOUT)
 
+        def press(keys):
+            if keys:
+                game.keys(*game_keys(keys))
 
-def press(game, keys):
-    """A games.json step's keys: text one character at a time, named keys by name."""
-    commands = []
-    for key in keys:
-        if "text" in key:
-            commands.append(["type", "--delay", "20", key["text"]])
-        else:
-            commands.append(["key", XDOTOOL_KEYS[key["key"]]])
-    if commands:
-        game.keys(*commands)
+        def wait_for(shown, number, what):
+            # The first screen comes after Wine's start-up.
+            try:
+                game.wait_for(lambda s: shown(s.text()), timeout=20 if number == 1 else 10)
+            except AssertionError as error:
+                raise AssertionError(f"{what}: {error}") from None
+
+        play_steps(test, played, press, lambda: game.screenshot().text(), wait_for,
+                   lambda: game.assert_ends_cleanly(test))
+        if game.process.poll() is None:
+            game.close_request()
+            game.assert_ends_cleanly(test)
 
 
 class Games(unittest.TestCase):
     """The games every host plays (tests/games.json), every screen compared whole."""
 
-    def test_shared_games(self):
-        with open(GAMES) as f:
-            games = json.load(f)["games"]
-        self.assertTrue(games)
-        for data in games:
-            with self.subTest(game=data["name"]), Game() as game:
-                game.find_window(timeout=START_TIMEOUT)
-                for number, step in enumerate(data["steps"]):
-                    press(game, step.get("keys", []))
-                    if step.get("ends"):
-                        game.assert_ends_cleanly(self)
-                        continue
-                    # The first screen comes after Wine's start-up.
-                    game.shows(step["screen"], timeout=20 if number == 0 else 10,
-                               rows=step.get("rows"))
-                    if "still" in step:
-                        time.sleep(step["still"])
-                        game.shows(step["screen"], timeout=0, rows=step.get("rows"))
-                if game.process.poll() is None:
-                    game.close_request()
-                    game.assert_ends_cleanly(self)
+
+add_tests(Games, GAMES, play)
 
 
 def close_request(game):
@@ -250,23 +229,8 @@ class Time(unittest.TestCase):
         with Game(prefix=["faketime", "-f", faketime]) as game:
             game.started()
             game.keys("key space")
-            start = time.monotonic()
-            shown = []
-            while True:
-                rows = game.screenshot().text()
-                if same_screen(rows, "time_out"):
-                    break
-                left = countdown(rows)
-                if left is not None:
-                    shown.append(left)
-                if time.monotonic() - start > limit * 3:
-                    self.fail("no time-out:\n" + "\n".join(rows))
-                time.sleep(0.2)
-            taken = time.monotonic() - start
-            self.assertAlmostEqual(taken, limit, delta=max(3, limit * 0.3))
-            self.assertTrue(shown)
-            self.assertTrue(all(0 <= left <= 600 for left in shown), shown)
-            self.assertEqual(shown, sorted(shown, reverse=True))
+            assert_times_out(self, lambda: game.screenshot().text(), limit, give_up=limit * 3,
+                             delta=max(3, limit * 0.3))
             game.keys("key x")
             # Status 0; how soon is checked by the Ends group, on real time. Under faketime,
             # after the ten fake minutes, the end was seen to come up to some 4 s after the
