@@ -211,7 +211,8 @@ def ctrl_break(game):
 
 
 class Ends(unittest.TestCase):
-    """The close button, Alt+F4 and Ctrl+Break end the game at once with status 0."""
+    """The close button, Alt+F4 and Ctrl+Break end the game at once with status 0; the end
+    message ends at a key pressed for it."""
 
     def at_opening(self, game):
         game.started()
@@ -233,6 +234,22 @@ class Ends(unittest.TestCase):
                     place(game)
                     ask(game)
                     game.assert_ends_cleanly(self)
+
+    def test_enter_held_from_quit_leaves_the_end_message_up(self):
+        # Windows repeats a held key with WM_KEYDOWN, its previous-state bit set.
+        with Game() as game:
+            game.first_turn()
+            game.keys(["type", "--delay", "20", "quit"], "keydown Return")
+            try:
+                game.wait_for(lambda s: s.text()[29] == END_MESSAGE)
+                time.sleep(1.5)  # well past the first repeats (after 660 ms, 25 a second)
+                self.assertIsNone(game.process.poll(), "ended by Enter's auto-repeat")
+            finally:
+                run("xdotool", "keyup", "Return")  # not to the window, which may be gone
+            time.sleep(0.3)
+            self.assertIsNone(game.process.poll(), "ended by Enter's release")
+            game.keys("key Return")
+            game.assert_ends_cleanly(self)
 
 
 class Time(unittest.TestCase):
