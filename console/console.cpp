@@ -134,12 +134,15 @@ void Console::EndProgram() {
   screen_.MoveCursor(kRows, 1);
   screen_.Print(kEndMessage, false);
   KeyInput& keys = host_.Keys();
+  // Only a press made for the message ends it: not a key held down into it (Enter after
+  // QUIT), whose auto-repeat would otherwise end the program before it could be read.
+  keys.HoldBackHeldKeys();
   keys.DiscardKeyStrings();
   autoPresent_ = true;
   Publish(false);
   for (;;) {
     Step();
-    if (!keys.ReadKey().empty()) host_.Exit(0);
+    if (keys.FreshKeyStrings() != 0) host_.Exit(0);
     SleepFor(kEndPoll);
   }
 }

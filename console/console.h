@@ -59,7 +59,8 @@ class Console {
   // Sleeps about this long while the screen stays shown; for polling loops that must not
   // burn the processor.
   void Delay(double seconds);
-  // Shows "Press any key to continue" on row 30 and ends the program at the next key.
+  // Shows "Press any key to continue" on row 30 and ends the program at the next key pressed
+  // after that; a key held down into the message counts once let go and pressed again.
   [[noreturn]] void EndProgram();
 
  private:

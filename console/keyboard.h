@@ -62,8 +62,8 @@ Key ModifierKey(Modifier modifier);
 class KeyInput {
  public:
   // --- writer side ---
-  // A press (also each auto-repeat of a held key). While paused, the press only ends the
-  // pause and goes nowhere; its release is dropped too.
+  // A press (also each auto-repeat of a held key: a press of a key not released since). While
+  // paused, the press only ends the pause and goes nowhere; its release is dropped too.
   void Press(const Key& key);
   void Release(const Key& key);
   // The Pause key: the game halts at its next console call until the next press. Pressing
@@ -74,6 +74,11 @@ class KeyInput {
   std::string ReadKey() { return strings_.Pop(); }
   int ReadKeyCode() { return codes_.Pop(); }
   void DiscardKeyStrings();
+  // The end message is up: every key held down now does nothing while it stays down (its
+  // auto-repeats are dropped) until it is let go and pressed again. From the writer's next
+  // call on, FreshKeyStrings counts the presses that give a key string.
+  void HoldBackHeldKeys() { endWait_.store(true, std::memory_order_release); }
+  std::uint64_t FreshKeyStrings() const { return fresh_.load(std::memory_order_acquire); }
   // Presses that reached the queues so far (modifiers included).
   std::uint64_t Presses() const { return presses_.load(std::memory_order_acquire); }
   bool Paused() const { return paused_.load(std::memory_order_acquire); }
@@ -85,6 +90,8 @@ class KeyInput {
 
  private:
   void Bump();
+  // Writer only: takes up a HoldBackHeldKeys asked for since the last call.
+  void NoteEndWait();
 
   KeyStringQueue strings_;
   KeyCodeQueue codes_;
@@ -94,6 +101,15 @@ class KeyInput {
   // Writer only: the codes of presses that ended a pause, whose releases are dropped too. A
   // key may still be held when the next pause begins, so there can be more than one.
   std::vector<int> swallowedCodes_;
+  // Writer only: the codes pressed and not yet released, and those of them that were down
+  // when the end message went up. Hosts that give no releases release each press at once.
+  std::vector<int> held_;
+  std::vector<int> heldBack_;
+  bool endWaitSeen_ = false;
+  std::atomic<bool> endWait_{false};
+  // Presses with a key string the writer took after it saw the end message; a press it took
+  // before then is one from before the message, even if it reaches the queue after it.
+  std::atomic<std::uint64_t> fresh_{0};
 };
 
 }  // namespace console

@@ -136,6 +136,46 @@ TEST_F(ConsoleTest, EndProgramShowsTheMessageAndEndsAtTheNextKey) {
   EXPECT_EQ(ShownRow(30), "Press any key to continue");
 }
 
+// Enter held down from the command that ended the game: its auto-repeats (presses with no
+// release between) run on into the end message, which must wait for a key pressed for it.
+TEST(EndMessage, AKeyHeldIntoItDoesNothingUntilPressedAgain) {
+  const Key enter = CharacterKey('\r');
+  struct Case {
+    const char* name;
+    std::function<void(HeadlessHost&)> more;  // besides Enter held from 0.5 s to 3 s
+    double endsAt;                            // -1: still waiting at the horizon
+  };
+  const Case cases[] = {
+      {"Enter pressed again", [&](HeadlessHost& host) { host.TapAt(4.0, enter); }, 4.0},
+      {"another key while Enter is down",
+       [](HeadlessHost& host) { host.TapAt(2.0, CharacterKey('x')); }, 2.0},
+      {"nothing more", [](HeadlessHost&) {}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessHost host;
+    Console console(host);
+    console.InitScreen(12);
+    host.PressAt(0.5, enter);
+    for (double t = 1.0; t < 3.0; t += 0.04) host.PressAt(t, enter);
+    host.ReleaseAt(3.0, enter);
+    c.more(host);
+    host.SetHorizon(8.0);
+    console.Delay(1);
+    try {
+      console.EndProgram();
+      FAIL() << "EndProgram returned";
+    } catch (const ProgramEnded& end) {
+      EXPECT_EQ(end.status, 0);
+      EXPECT_GE(host.Now(), c.endsAt);
+      EXPECT_LE(host.Now(), c.endsAt + 0.1 + 1e-9);
+    } catch (const ScriptExhausted&) {
+      EXPECT_EQ(c.endsAt, -1) << "still waiting at " << host.Now() << " s";
+    }
+    EXPECT_EQ(Trimmed(DecodeRow(host.LastFrame(), 30)), "Press any key to continue");
+  }
+}
+
 TEST_F(ConsoleTest, PauseHoldsTheGameUntilAKeyWhichIsSwallowed) {
   host.PauseAt(1.0);
   host.TapAt(5.0, CharacterKey('s'));  // ends the pause, goes nowhere

@@ -2,8 +2,6 @@
 // some Windows 10 release on, and the program also runs where they are missing.
 #include "monitor_dpi.h"
 
-#include <algorithm>
-
 #include "console/page.h"
 
 namespace console {
@@ -13,9 +11,9 @@ namespace {
 template <typename Function>
 Function UserCall(const char* name) {
   const HMODULE user = GetModuleHandleW(L"user32.dll");
-  return user == nullptr ? nullptr
-                         : reinterpret_cast<Function>(
-                               reinterpret_cast<void*>(GetProcAddress(user, name)));
+  return user == nullptr
+             ? nullptr
+             : reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user, name)));
 }
 
 // Not in every SDK's headers.
@@ -59,15 +57,13 @@ int OpeningScale(HMONITOR monitor, DWORD style, UINT dpi) {
   MONITORINFO info{};
   info.cbSize = sizeof info;
   if (!GetMonitorInfoW(monitor, &info)) return 1;
-  const int workWidth = info.rcWork.right - info.rcWork.left;
-  const int workHeight = info.rcWork.bottom - info.rcWork.top;
-  // 150 % and up opens at 2 x, 250 % and up at 3 x.
-  const int most = std::max(1, static_cast<int>((dpi + 48) / 96));
-  for (int scale = most; scale > 1; --scale) {
-    const SIZE framed = FramedSize(kScreenWidth * scale, kScreenHeight * scale, style, dpi);
-    if (framed.cx <= workWidth && framed.cy <= workHeight) return scale;
-  }
-  return 1;
+  // The frame is the same width at any client size.
+  const SIZE framed = FramedSize(kScreenWidth, kScreenHeight, style, dpi);
+  return LargestScale(WorkAreaOf(info), framed.cx - kScreenWidth, framed.cy - kScreenHeight);
+}
+
+Area WorkAreaOf(const MONITORINFO& info) {
+  return {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
 }
 
 }  // namespace console

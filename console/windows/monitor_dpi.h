@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "window_placement.h"
+
 namespace console {
 
 // Asks Windows for pixels as they are on each monitor (per-monitor v2, else per-monitor,
@@ -17,8 +19,10 @@ UINT DpiOf(HWND window);
 SIZE FramedSize(int clientWidth, int clientHeight, DWORD style, UINT dpi);
 
 // The opening scale for a window of `style` on `monitor`: the largest whole number whose
-// framed window fits the monitor's work area, at most the monitor's scale factor rounded to
-// a whole number, and at least 1.
+// framed window fits the monitor's work area (2 x on a 1920 x 1080 screen at 100 %), at
+// least 1.
 int OpeningScale(HMONITOR monitor, DWORD style, UINT dpi);
+
+Area WorkAreaOf(const MONITORINFO& info);
 
 }  // namespace console

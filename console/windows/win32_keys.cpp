@@ -10,11 +10,10 @@ namespace {
 // The keys without a character, by their scan code: the grey keys and, with Num Lock off,
 // the keypad keys that stand for them (which share the code, without the E0 prefix).
 constexpr int kNoCharacterScans[] = {
-    scan::kF1,     scan::kF1 + 1, scan::kF1 + 2,  scan::kF1 + 3, scan::kF1 + 4,
-    scan::kF1 + 5, scan::kF1 + 6, scan::kF1 + 7,  scan::kF1 + 8, scan::kF1 + 9,
-    scan::kF11,    scan::kF12,    scan::kHome,    scan::kUp,     scan::kPageUp,
-    scan::kLeft,   scan::kRight,  scan::kEnd,     scan::kDown,   scan::kPageDown,
-    scan::kInsert, scan::kDelete,
+    scan::kF1,     scan::kF1 + 1,   scan::kF1 + 2, scan::kF1 + 3, scan::kF1 + 4, scan::kF1 + 5,
+    scan::kF1 + 6, scan::kF1 + 7,   scan::kF1 + 8, scan::kF1 + 9, scan::kF11,    scan::kF12,
+    scan::kHome,   scan::kUp,       scan::kPageUp, scan::kLeft,   scan::kRight,  scan::kEnd,
+    scan::kDown,   scan::kPageDown, scan::kInsert, scan::kDelete,
 };
 
 // Input injected by a program may carry a virtual key and no scan code: the same keys by
@@ -24,13 +23,13 @@ struct VirtualEntry {
   int scan;
 };
 constexpr VirtualEntry kNoCharacterKeys[] = {
-    {VK_F1, scan::kF1},          {VK_F2, scan::kF1 + 1},    {VK_F3, scan::kF1 + 2},
-    {VK_F4, scan::kF1 + 3},      {VK_F5, scan::kF1 + 4},    {VK_F6, scan::kF1 + 5},
-    {VK_F7, scan::kF1 + 6},      {VK_F8, scan::kF1 + 7},    {VK_F9, scan::kF1 + 8},
-    {VK_F10, scan::kF1 + 9},     {VK_F11, scan::kF11},      {VK_F12, scan::kF12},
-    {VK_HOME, scan::kHome},      {VK_UP, scan::kUp},        {VK_PRIOR, scan::kPageUp},
-    {VK_LEFT, scan::kLeft},      {VK_RIGHT, scan::kRight},  {VK_END, scan::kEnd},
-    {VK_DOWN, scan::kDown},      {VK_NEXT, scan::kPageDown}, {VK_INSERT, scan::kInsert},
+    {VK_F1, scan::kF1},         {VK_F2, scan::kF1 + 1},     {VK_F3, scan::kF1 + 2},
+    {VK_F4, scan::kF1 + 3},     {VK_F5, scan::kF1 + 4},     {VK_F6, scan::kF1 + 5},
+    {VK_F7, scan::kF1 + 6},     {VK_F8, scan::kF1 + 7},     {VK_F9, scan::kF1 + 8},
+    {VK_F10, scan::kF1 + 9},    {VK_F11, scan::kF11},       {VK_F12, scan::kF12},
+    {VK_HOME, scan::kHome},     {VK_UP, scan::kUp},         {VK_PRIOR, scan::kPageUp},
+    {VK_LEFT, scan::kLeft},     {VK_RIGHT, scan::kRight},   {VK_END, scan::kEnd},
+    {VK_DOWN, scan::kDown},     {VK_NEXT, scan::kPageDown}, {VK_INSERT, scan::kInsert},
     {VK_DELETE, scan::kDelete},
 };
 
@@ -50,7 +49,7 @@ int ModifierOf(const KeyMessage& press) {
   switch (press.virtualKey) {
     case VK_SHIFT:
       return static_cast<int>(press.scan == kRightShiftScan ? Modifier::kRightShift
-                                                             : Modifier::kLeftShift);
+                                                            : Modifier::kLeftShift);
     case VK_LSHIFT:
       return static_cast<int>(Modifier::kLeftShift);
     case VK_RSHIFT:
@@ -109,7 +108,8 @@ KeyAction ActionOfPress(const KeyMessage& press) {
   // A character as typed (Shift, Caps Lock, Num Lock and the layout applied), Ctrl+letter
   // included (1-26). A NUL would read as "no key" in the code queue, and the screen's font
   // is not the keyboard's code page: both are left out, as in the X window.
-  if (press.typed > 0 && press.typed < 127) return Queued(CharacterKey(static_cast<char>(press.typed)));
+  if (press.typed > 0 && press.typed < 127)
+    return Queued(CharacterKey(static_cast<char>(press.typed)));
   if (press.typed != 0) return {};
   if (press.scan != 0) {
     return IsNoCharacterScan(press.scan) ? Queued(ScanKey(press.scan)) : KeyAction{};
@@ -122,8 +122,8 @@ KeyAction ActionOfPress(const KeyMessage& press) {
 
 std::size_t Win32Keyboard::Slot(const KeyMessage& message) {
   // Injected input without a scan code is paired by its virtual key instead.
-  const unsigned code = message.scan != 0 ? static_cast<unsigned>(message.scan) & 0xff
-                                          : message.virtualKey & 0xff;
+  const unsigned code =
+      message.scan != 0 ? static_cast<unsigned>(message.scan) & 0xff : message.virtualKey & 0xff;
   return code + (message.extended ? 256u : 0u);
 }
 
@@ -134,6 +134,10 @@ KeyAction::Kind Win32Keyboard::Down(const KeyMessage& press) {
     if (held.kind == KeyAction::Kind::kKey) keys_.Press(held.key);
     return held.kind == KeyAction::Kind::kKey ? KeyAction::Kind::kKey : KeyAction::Kind::kIgnored;
   }
+  // Already down when the window got the keyboard (focus came back to it with the key held,
+  // or the key that started the program): nothing until it is let go and pressed again, so a
+  // key held from before never counts as a press made for what is on the screen now.
+  if (press.repeat) return KeyAction::Kind::kIgnored;
   const KeyAction action = ActionOfPress(press);
   held = {true, action.kind, action.key};
   switch (action.kind) {

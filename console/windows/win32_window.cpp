@@ -3,7 +3,6 @@
 
 #include <mmsystem.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <thread>
@@ -63,9 +62,8 @@ void RunInWin32Window(std::function<void(Console&)> game, const Win32Identity& i
 }
 
 Win32Window::Win32Window()
-    : localAtStart_(LocalTimeOfDay()), frames_([this] {
-        PostMessageW(window_, kFrameMessage, 0, 0);
-      }) {
+    : localAtStart_(LocalTimeOfDay()),
+      frames_([this] { PostMessageW(window_, kFrameMessage, 0, 0); }) {
   LARGE_INTEGER frequency{};
   QueryPerformanceFrequency(&frequency);
   if (frequency.QuadPart > 0) counterFrequency_ = frequency.QuadPart;
@@ -99,11 +97,11 @@ std::unique_ptr<Win32Window> Win32Window::Open(const Win32Identity& identity) {
   windowClass.lpszClassName = identity.className;
   if (identity.iconResource != 0) {
     const LPCWSTR icon = MAKEINTRESOURCEW(identity.iconResource);
-    windowClass.hIcon = static_cast<HICON>(LoadImageW(instance, icon, IMAGE_ICON, 0, 0,
-                                                      LR_DEFAULTSIZE | LR_SHARED));
-    windowClass.hIconSm = static_cast<HICON>(
-        LoadImageW(instance, icon, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                   GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    windowClass.hIcon = static_cast<HICON>(
+        LoadImageW(instance, icon, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    windowClass.hIconSm =
+        static_cast<HICON>(LoadImageW(instance, icon, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                      GetSystemMetrics(SM_CYSMICON), LR_SHARED));
   }
   if (RegisterClassExW(&windowClass) == 0) {
     std::fprintf(stderr, "gravenhold: cannot register the window class (error %lu)\n",
@@ -117,10 +115,9 @@ std::unique_ptr<Win32Window> Win32Window::Open(const Win32Identity& identity) {
     return nullptr;
   }
   // Made hidden at the default place, to learn which monitor it is on and that monitor's DPI.
-  const HWND window =
-      CreateWindowExW(0, identity.className, L"Untitled", kWindowedStyle, CW_USEDEFAULT,
-                      CW_USEDEFAULT, kScreenWidth, kScreenHeight, nullptr, nullptr, instance,
-                      nullptr);
+  const HWND window = CreateWindowExW(0, identity.className, L"Untitled", kWindowedStyle,
+                                      CW_USEDEFAULT, CW_USEDEFAULT, kScreenWidth, kScreenHeight,
+                                      nullptr, nullptr, instance, nullptr);
   if (window == nullptr) {
     std::fprintf(stderr, "gravenhold: cannot open a window (error %lu)\n", GetLastError());
     return nullptr;
@@ -133,10 +130,9 @@ std::unique_ptr<Win32Window> Win32Window::Open(const Win32Identity& identity) {
   MONITORINFO info{};
   info.cbSize = sizeof info;
   GetMonitorInfoW(monitor, &info);
-  // Centred in the work area, and never with its title bar above it.
-  const LONG left = info.rcWork.left + std::max(0L, (info.rcWork.right - info.rcWork.left - framed.cx) / 2);
-  const LONG top = info.rcWork.top + std::max(0L, (info.rcWork.bottom - info.rcWork.top - framed.cy) / 2);
-  SetWindowPos(window, nullptr, left, top, framed.cx, framed.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  const Area placed = Centred(WorkAreaOf(info), framed.cx, framed.cy);
+  SetWindowPos(window, nullptr, placed.left, placed.top, placed.Width(), placed.Height(),
+               SWP_NOZORDER | SWP_NOACTIVATE);
   return self;
 }
 
@@ -207,8 +203,7 @@ void Win32Window::OnKey(MSG& message) {
   if (systemMenu) DefWindowProcW(window_, WM_SYSCHAR, L' ', message.lParam);
 }
 
-LRESULT CALLBACK Win32Window::Procedure(HWND window, UINT message, WPARAM wParam,
-                                        LPARAM lParam) {
+LRESULT CALLBACK Win32Window::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (open == nullptr || open->window_ != window) {
     return DefWindowProcW(window, message, wParam, lParam);
   }
@@ -297,7 +292,27 @@ void Win32Window::ToggleFullScreen() {
   SetWindowPlacement(window_, &windowed_);
   SetWindowPos(window_, nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+  KeepWhole();
   InvalidateRect(window_, nullptr, FALSE);
+}
+
+void Win32Window::KeepWhole() {
+  // The display mode may have shrunk while the window covered it (another game, or Display
+  // settings): the old place can be off the screen now.
+  if (IsZoomed(window_) || IsIconic(window_)) return;
+  const HMONITOR monitor = MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  RECT now{};
+  if (!GetMonitorInfoW(monitor, &info) || !GetWindowRect(window_, &now)) return;
+  const UINT dpi = DpiOf(window_);
+  const int scale = OpeningScale(monitor, kWindowedStyle, dpi);
+  const SIZE opening = FramedSize(kScreenWidth * scale, kScreenHeight * scale, kWindowedStyle, dpi);
+  const Area before{now.left, now.top, now.right, now.bottom};
+  const Area placed = Returned(before, WorkAreaOf(info), opening.cx, opening.cy);
+  if (placed == before) return;
+  SetWindowPos(window_, nullptr, placed.left, placed.top, placed.Width(), placed.Height(),
+               SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Window::CoverMonitor() {

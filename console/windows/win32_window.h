@@ -29,11 +29,12 @@ struct Win32Identity {
 // status 0 when the game returns, ends through EndProgram, or the window is closed (close
 // button, Alt+F4, the system menu's Close or Ctrl+Break). When no window can be opened it
 // says why on stderr and ends the process with status 1.
-[[noreturn]] void RunInWin32Window(std::function<void(Console&)> game, const Win32Identity& identity);
+[[noreturn]] void RunInWin32Window(std::function<void(Console&)> game,
+                                   const Win32Identity& identity);
 
-// One window titled "Untitled", opened at the largest whole-number scale the monitor's work
-// area holds, at most the monitor's own scale. The game's thread makes the Host calls;
-// everything Win32 and GDI happens on the window's thread.
+// One window titled "Untitled", opened centred at the largest whole-number scale the monitor's
+// work area holds. The game's thread makes the Host calls; everything Win32 and GDI happens on
+// the window's thread.
 class Win32Window final : public Host {
  public:
   static std::unique_ptr<Win32Window> Open(const Win32Identity& identity);
@@ -59,14 +60,16 @@ class Win32Window final : public Host {
   void TakeFrame();
   void ToggleFullScreen();
   void CoverMonitor();
+  // A framed window not whole in its monitor's work area comes back whole, centred in it.
+  void KeepWhole();
   [[noreturn]] void Close();
 
   const double localAtStart_;
   std::int64_t counterFrequency_ = 1;
   KeyInput keys_;  // written by the window's thread, read by the game's
   FrameMailbox frames_;
-  HANDLE timer_ = nullptr;    // the game thread's sleeps
-  HANDLE closing_ = nullptr;  // set when the window closes; ends any sleep at once
+  HANDLE timer_ = nullptr;     // the game thread's sleeps
+  HANDLE closing_ = nullptr;   // set when the window closes; ends any sleep at once
   bool coarsePeriod_ = false;  // the timer is not a high-resolution one: 1 ms period set
   // --- window's thread only ---
   HWND window_ = nullptr;

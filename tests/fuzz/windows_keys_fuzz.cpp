@@ -75,9 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned type = record[0] % 4;
     console::KeyMessage message;
     message.virtualKey = record[1] | (record[2] << 8u);
-    message.scan = static_cast<int>(static_cast<std::uint32_t>(record[3]) | (record[4] << 8u) |
-                                    (record[5] << 16u) |
-                                    (static_cast<std::uint32_t>(record[6]) << 24u));
+    message.scan =
+        static_cast<int>(static_cast<std::uint32_t>(record[3]) | (record[4] << 8u) |
+                         (record[5] << 16u) | (static_cast<std::uint32_t>(record[6]) << 24u));
     message.extended = record[7] & 1;
     message.repeat = record[7] & 2;
     message.alt = record[7] & 4;
@@ -117,6 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(action.key == console::Key{}, "a key with a meaning that is no key");
     }
     const KeyAction::Kind kind = keyboard.Down(message);
+    if (!already && message.repeat) {
+      // Down since before the window had the keyboard: nothing until pressed again.
+      Check(kind == KeyAction::Kind::kIgnored && drain().empty(),
+            "a key held from before the window had the keyboard did something");
+      continue;
+    }
     if (!already) {
       if (action.kind == KeyAction::Kind::kPause) paused = true;
       down[PhysicalKey(message)] = action.kind == KeyAction::Kind::kKey ? action.key.code : 0;

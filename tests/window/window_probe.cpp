@@ -7,6 +7,7 @@
 //   pace    a 30-a-second loop of CopyPage, a changing line and PresentScreen
 //   wait    inside WaitForKey; shows "KEY" after each press
 //   end     inside EndProgram
+//   end_at_key  EndProgram at the first key press, as the game ends at the Enter of QUIT
 //   return  returns from the game at once
 // Row 1 always shows "PROBE MODE" once the mode has begun.
 #include <cstdio>
@@ -51,9 +52,15 @@ int main(int argc, char** argv) {
   if (mode == "pace") run = Pace;
   if (mode == "wait") run = Wait;
   if (mode == "end") run = [](console::Console& screen) { screen.EndProgram(); };
+  if (mode == "end_at_key") {
+    run = [](console::Console& screen) {
+      screen.WaitForKey();
+      screen.EndProgram();
+    };
+  }
   if (mode == "return") run = [](console::Console&) {};
   if (run == nullptr) {
-    std::fputs("usage: window_probe keys|print|pace|wait|end|return\n", stderr);
+    std::fputs("usage: window_probe keys|print|pace|wait|end|end_at_key|return\n", stderr);
     return 2;
   }
   return console::RunInWindow([run, mode](console::Console& screen) {

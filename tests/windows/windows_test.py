@@ -190,7 +190,8 @@ def ctrl_break(game):
 
 
 class Ends(unittest.TestCase):
-    """The close button, Alt+F4 and Ctrl+Break end the game at once with status 0."""
+    """The close button, Alt+F4 and Ctrl+Break end the game at once with status 0; the end
+    message ends at a key pressed for it."""
 
     def at_opening(self, game):
         game.started()
@@ -212,6 +213,22 @@ class Ends(unittest.TestCase):
                     place(game)
                     ask(game)
                     game.assert_ends_cleanly(self)
+
+    def test_enter_held_from_quit_leaves_the_end_message_up(self):
+        # Windows repeats a held key with WM_KEYDOWN, its previous-state bit set.
+        with Game() as game:
+            game.first_turn()
+            game.keys(["type", "--delay", "20", "quit"], "keydown Return")
+            try:
+                game.wait_for(lambda s: s.text()[29] == END_MESSAGE)
+                time.sleep(1.5)  # well past the first repeats (after 660 ms, 25 a second)
+                self.assertIsNone(game.process.poll(), "ended by Enter's auto-repeat")
+            finally:
+                run("xdotool", "keyup", "Return")  # not to the window, which may be gone
+            time.sleep(0.3)
+            self.assertIsNone(game.process.poll(), "ended by Enter's release")
+            game.keys("key Return")
+            game.assert_ends_cleanly(self)
 
 
 class Time(unittest.TestCase):
@@ -406,9 +423,22 @@ def game_files():
                   if "gravenhold" in name.lower())
 
 
+def product_code(msi):
+    """The product code an installer was built with."""
+    properties = run("msiinfo", "export", msi, "Property")
+    return re.search(r"^ProductCode\t(\{[0-9A-F-]+\})", properties, re.M)[1]
+
+
+def built_msi():
+    msis = glob.glob(os.path.join(WINDOWS, "package", "gravenhold-*-windows-x64.msi"))
+    if len(msis) != 1:
+        raise AssertionError("build the package target first")
+    return msis[0]
+
+
 class Installer(unittest.TestCase):
     """The MSI, as a player would use it: installed silently, played, replaced by a newer
-    version, and uninstalled with nothing left."""
+    version or by another build of its own, and uninstalled with nothing left."""
 
     def msiexec(self, *arguments):
         done = subprocess.run([WINE, "msiexec", *arguments, "/qn"], env=wine_env(),
@@ -431,9 +461,7 @@ class Installer(unittest.TestCase):
         return msi, newer
 
     def test_install_play_upgrade_and_uninstall(self):
-        msis = glob.glob(os.path.join(WINDOWS, "package", "gravenhold-*-windows-x64.msi"))
-        self.assertEqual(len(msis), 1, "build the package target first")
-        msi = msis[0]
+        msi = built_msi()
         version = re.search(r"gravenhold-([\d.]+)-windows", msi)[1]
         self.assertEqual(game_files(), [])
 
@@ -472,6 +500,25 @@ class Installer(unittest.TestCase):
             self.msiexec("/x", newer)
         self.assertEqual(game_files(), [])
         self.assertFalse(os.path.exists(folder))
+        self.assertEqual(uninstall_entries(), {})
+
+    def test_a_second_build_of_the_same_version_replaces_the_first(self):
+        msi = built_msi()
+        with tempfile.TemporaryDirectory() as folder:
+            first = os.path.join(folder, "first.msi")
+            shutil.copy(msi, first)
+            # The package built again, as a re-built release is: the same version under a
+            # product code of its own.
+            os.remove(msi)
+            run("cmake", "--build", WINDOWS, "--target", "package", timeout=600)
+            self.assertNotEqual(product_code(first), product_code(msi))
+            self.msiexec("/i", first)
+            self.msiexec("/i", msi)
+            entries = uninstall_entries()
+            self.assertEqual(len(entries), 1, f"one game, entries {list(entries)}")
+            self.assertIn(product_code(msi), next(iter(entries)))
+            self.msiexec("/x", msi)
+        self.assertEqual(game_files(), [])
         self.assertEqual(uninstall_entries(), {})
 
 
