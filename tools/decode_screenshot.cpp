@@ -25,6 +25,7 @@
 
 #include "console/font.h"
 #include "console/page.h"
+#include "console/render.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ const std::map<console::Glyph, char>& GlyphIndex() {
 // taken to be its top-left pixel's colour; if that gives no known glyph, the other colour is
 // tried as the background (a glyph that fills its corner). A cell of more than two colours,
 // or of a pattern the font lacks, reads as '\x7f'.
-char DecodeCell(const console::Page& pixels, int row, int column) {
+char DecodeCell(const console::PixelPage& pixels, int row, int column) {
   const std::uint8_t* cell =
       pixels.data() + static_cast<std::size_t>(row * console::kCellHeight) * console::kScreenWidth +
       column * console::kCellWidth;
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
     Fail("the picture does not lie inside the image");
   }
 
-  console::Page page{};
+  console::PixelPage page{};
   std::set<Colour> inside, outside;
   int blurred = 0;
   for (int y = 0; y < image.height; ++y) {
