@@ -22,6 +22,7 @@
 #include "console/console.h"
 #include "console/headless/headless.h"
 #include "console/picture_format.h"
+#include "console/render.h"
 #include "console/screen.h"
 #include "console/window/frame_exchange.h"
 #include "console/window/screen_view.h"
@@ -160,6 +161,28 @@ void FrameHandOver(benchmark::State& state) {
   }
 }
 BENCHMARK(FrameHandOver);
+
+// The changed rows of one pass painted from the cells into a host's image: palette indices as
+// the Windows window keeps them, RGBA words as the page does.
+template <typename Pixel>
+void PaintPassRows(benchmark::State& state, const std::array<Pixel, 16>& colours) {
+  Screen screen;
+  FillTurnScreen(screen);
+  std::vector<Pixel> pixels(console::kPixels);
+  for (auto _ : state) {
+    console::PaintRows(screen.Visible(), PassRows(),
+                       std::span<Pixel, console::kPixels>(pixels.data(), console::kPixels),
+                       colours);
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+void PaintPassRowsAsIndices(benchmark::State& state) {
+  PaintPassRows(state, console::kPaletteIndices);
+}
+BENCHMARK(PaintPassRowsAsIndices);
+void PaintPassRowsAsRgba(benchmark::State& state) { PaintPassRows(state, console::RgbaWords()); }
+BENCHMARK(PaintPassRowsAsRgba);
 
 // --- on the window's side: a GL context is needed ---
 
