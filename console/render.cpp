@@ -32,9 +32,7 @@ void Paint(const Page& page, TextRows rows, std::span<Pixel, kPixels> pixels,
     const Cell* cell = RowOf(page, row);
     Pixel* origin = pixels.data() + static_cast<std::size_t>(row) * kCellHeight * kScreenWidth;
     for (int column = 0; column < kColumns; ++column, ++cell, origin += kCellWidth) {
-      // Copied, as are the colours: stores through the pixels could otherwise change them, as
-      // far as the compiler knows, and every line would load them again.
-      const Glyph glyph = kFont[cell->code];
+      const Glyph& glyph = kFont[cell->code];
       const Pixel background = colours[cell->background & 15];
       const Pixel difference = colours[cell->foreground & 15] ^ background;
       Pixel* line = origin;
