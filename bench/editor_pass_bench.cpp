@@ -1,6 +1,7 @@
 // Micro-benchmarks of the hot path of one pass of the timed command editor, each beside the
 // plainest code doing the same job: the saved screen copied back, the echo and the countdown
-// printed, the frame handed to the window, and page 0 turned into the window's texture.
+// printed, the frame handed to the window, and page 0's cells painted into the window's
+// texture.
 //
 // The texture benchmarks need an X display (run under Xvfb, as bench/run.py does); without
 // one they are skipped.
@@ -19,10 +20,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/window/frame_exchange.h"
 #include "console/headless/headless.h"
 #include "console/picture_format.h"
+#include "console/render.h"
 #include "console/screen.h"
+#include "console/window/frame_exchange.h"
 #include "console/window/screen_view.h"
 
 namespace {
@@ -43,9 +45,9 @@ constexpr TextRows PassRows() {
 // A turn screen's worth of text, the prompt on row 24, saved in page 1 as the editor does.
 void FillTurnScreen(Screen& screen) {
   for (int row = 1; row < kPromptRow; ++row) {
-    screen.Print("The hamlet is dark; the wind moves the sign of the hotel. Row " +
-                     std::to_string(row),
-                 true);
+    screen.Print(
+        "The hamlet is dark; the wind moves the sign of the hotel. Row " + std::to_string(row),
+        true);
   }
   screen.Print("> ", false);
   screen.CopyPage(0, 1);
@@ -77,7 +79,7 @@ BENCHMARK(CopyPageBack);
 void PlainPageCopy(benchmark::State& state) {
   auto from = std::make_unique<Page>();
   auto to = std::make_unique<Page>();
-  from->fill(7);
+  from->fill(console::Cell{'x', 7, 0});
   for (auto _ : state) {
     std::memcpy(to->data(), from->data(), sizeof(Page));
     benchmark::DoNotOptimize(to->data());
@@ -152,13 +154,35 @@ void FrameHandOver(benchmark::State& state) {
   console::FrameExchange exchange;
   auto page = std::make_unique<Page>();
   auto into = std::make_unique<Page>();
-  page->fill(7);
+  page->fill(console::Cell{'x', 7, 0});
   for (auto _ : state) {
     exchange.Publish(*page, PassRows(), false);
     benchmark::DoNotOptimize(exchange.Take(*into));
   }
 }
 BENCHMARK(FrameHandOver);
+
+// The changed rows of one pass painted from the cells into a host's image: palette indices as
+// the Windows window keeps them, RGBA words as the page does.
+template <typename Pixel>
+void PaintPassRows(benchmark::State& state, const std::array<Pixel, 16>& colours) {
+  Screen screen;
+  FillTurnScreen(screen);
+  std::vector<Pixel> pixels(console::kPixels);
+  for (auto _ : state) {
+    console::PaintRows(screen.Visible(), PassRows(),
+                       std::span<Pixel, console::kPixels>(pixels.data(), console::kPixels),
+                       colours);
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+void PaintPassRowsAsIndices(benchmark::State& state) {
+  PaintPassRows(state, console::kPaletteIndices);
+}
+BENCHMARK(PaintPassRowsAsIndices);
+void PaintPassRowsAsRgba(benchmark::State& state) { PaintPassRows(state, console::RgbaWords()); }
+BENCHMARK(PaintPassRowsAsRgba);
 
 // --- on the window's side: a GL context is needed ---
 
@@ -177,9 +201,9 @@ bool OpenContext() {
   return open;
 }
 
-// Page 0 through the palette into the texture the window draws, as frames alternate between
-// two screens. Arg 0: they differ as two passes do, in the countdown and the echo; arg 1: in
-// every pixel row.
+// Page 0's changed rows painted into the texture the window draws, as frames alternate
+// between two screens. Arg 0: they differ as two passes do, in the countdown and the echo; arg 1:
+// in every pixel row.
 void PageToTexture(benchmark::State& state) {
   if (!OpenContext()) {
     state.SkipWithError("no X display or OpenGL");
@@ -221,8 +245,8 @@ void BareTextureUpload(benchmark::State& state) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, console::kScreenWidth, console::kScreenHeight, 0,
                GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   for (auto _ : state) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, console::kScreenWidth, console::kScreenHeight,
-                    GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, console::kScreenWidth, console::kScreenHeight, GL_RGBA,
+                    GL_UNSIGNED_BYTE, pixels.data());
   }
   glFinish();
   glDeleteTextures(1, &texture);

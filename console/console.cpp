@@ -2,7 +2,6 @@
 #include "console.h"
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "keyboard.h"
@@ -171,28 +170,10 @@ void Console::PresentPending() {
 
 void Console::Publish(bool waitUntilShown) {
   changedSince_ = -1;
-  const TextRows written = screen_.TakeChanged();
-  const Page& page = screen_.Visible();
-  TextRows changed;
-  if (!shownOnce_) {
-    changed = TextRows::All();
-    shown_ = page;
-    shownOnce_ = true;
-  } else {
-    // Only the rows written since the last frame can differ from it; of those, only the
-    // ones whose pixels really differ are shown (the echo printed again as it was is not).
-    constexpr std::size_t kRowBytes = static_cast<std::size_t>(kCellHeight) * kScreenWidth;
-    for (int row = 0; row < kRows; ++row) {
-      if (!written.Has(row)) continue;
-      const std::size_t offset = static_cast<std::size_t>(row) * kRowBytes;
-      if (std::memcmp(page.data() + offset, shown_.data() + offset, kRowBytes) == 0) continue;
-      std::memcpy(shown_.data() + offset, page.data() + offset, kRowBytes);
-      changed.Add(row);
-    }
-  }
+  const TextRows changed = screen_.TakeChanged();
   // Automatic presentation has nothing new to show; an explicit presentation still counts.
   if (changed.empty() && autoPresent_) return;
-  host_.ShowFrame(page, changed, waitUntilShown);
+  host_.ShowFrame(screen_.Visible(), changed, waitUntilShown);
 }
 
 void Console::SleepFor(std::int64_t nanoseconds) {

@@ -74,10 +74,8 @@ class Console {
   Host& host_;
   Screen screen_;
   Pacer pacer_;
-  Page shown_{};  // the last frame handed to the host
-  bool shownOnce_ = false;
   bool autoPresent_ = true;
-  std::int64_t changedSince_ = -1;  // steady time page 0 first differed from shown_; -1: not
+  std::int64_t changedSince_ = -1;  // steady time of the first write since the last frame; -1: none
   std::int64_t steadyAtStart_;
   std::int64_t localAtStart_;  // nanoseconds since midnight when the host started
 };

@@ -38,11 +38,12 @@ class Host {
   // Blocks until the key input's event count differs from `seenEvents`.
   virtual void WaitForKeyEvent(std::uint64_t seenEvents) = 0;
 
-  // Shows `page`. `changed` is the set of text rows whose pixels differ from the previous
-  // frame handed over (all rows for the first); every other row is exactly as it was, so a
-  // host needs to convert and send only these (`changed.Bounds()` is the one span that
-  // covers them all). When `waitUntilShown` is set, returns only once the frame is on the
-  // screen. The host may keep only the newest frame.
+  // Shows `page`, the screen's cells. `changed` is the set of text rows whose cells differ
+  // from the previous frame handed over (all rows for the first); every other row is exactly
+  // as it was, so a host needs to take, draw and send only these. A host that shows pixels
+  // keeps one image and paints the changed rows into it with PaintRows (render.h); one that
+  // shows text takes the cells as they are. When `waitUntilShown` is set, returns only once
+  // the frame is on the screen. The host may keep only the newest frame.
   virtual void ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) = 0;
 
   // Ends the program with the given status. The window host closes the window and leaves

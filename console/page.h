@@ -1,9 +1,12 @@
-// The screen's geometry, its pixel pages and the 16-colour palette.
+// The screen's geometry, its pages of cells and the 16-colour palette.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace console {
 
@@ -16,8 +19,27 @@ inline constexpr int kRows = kScreenHeight / kCellHeight;   // 30
 // Rows 1 to 29 scroll; row 30 lies below the scrolling area.
 inline constexpr int kScrollRows = kRows - 1;
 
-// One screen image: a palette index (0-15) per pixel, row by row from the top left.
-using Page = std::array<std::uint8_t, kScreenWidth * kScreenHeight>;
+// One character cell: a character of the font (code page 437) in two palette colours (0-15).
+struct Cell {
+  std::uint8_t code = ' ';
+  std::uint8_t foreground = 7;
+  std::uint8_t background = 0;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+// Rows of cells are compared and copied as plain bytes.
+static_assert(sizeof(Cell) == 3 && std::has_unique_object_representations_v<Cell>);
+
+// One page of the screen: 30 rows of 80 cells, row by row from the top left. What it looks
+// like in pixels is one rendering of it (render.h).
+using Page = std::array<Cell, kColumns * kRows>;
+
+// The first cell of text row `row` (0-29).
+inline const Cell* RowOf(const Page& page, int row) {
+  return page.data() + static_cast<std::size_t>(row) * kColumns;
+}
+inline Cell* RowOf(Page& page, int row) {
+  return page.data() + static_cast<std::size_t>(row) * kColumns;
+}
 
 struct Rgb {
   std::uint8_t r, g, b;
@@ -68,6 +90,12 @@ class TextRows {
   }
   friend bool operator==(TextRows, TextRows) = default;
 
+  // Calls `each(row)` with every text row of the set (0-29), top to bottom.
+  template <typename Each>
+  void ForEach(Each each) const {
+    for (std::uint32_t left = bits_; left != 0; left &= left - 1) each(std::countr_zero(left));
+  }
+
   // The pixel rows from the first row of the set to the end of its last (empty if none).
   constexpr RowSpan Bounds() const {
     if (bits_ == 0) return {};
@@ -88,5 +116,10 @@ class TextRows {
   constexpr explicit TextRows(std::uint32_t bits) : bits_(bits) {}
   std::uint32_t bits_ = 0;  // bit r: text row r
 };
+
+// Copies the text rows `rows` of `from` into `to`.
+inline void CopyRows(const Page& from, Page& to, TextRows rows) {
+  rows.ForEach([&](int row) { std::copy_n(RowOf(from, row), kColumns, RowOf(to, row)); });
+}
 
 }  // namespace console

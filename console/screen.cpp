@@ -4,16 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "font.h"
-
 namespace console {
 
 Screen::Screen() { Reset(); }
 
 void Screen::Reset() {
-  pages_[0] = std::make_unique<Page>();
-  pages_[0]->fill(0);
-  pages_[1].reset();
+  pages_[0].fill(Cell{});
+  pageOneMade_ = false;
   foreground_ = 7;
   background_ = 0;
   row_ = 1;
@@ -28,7 +25,7 @@ void Screen::SetColor(int foreground, int background) {
 }
 
 void Screen::Clear() {
-  pages_[0]->fill(background_);
+  pages_[0].fill(Cell{' ', foreground_, background_});
   TouchAll();
   row_ = 1;
   column_ = 1;
@@ -77,39 +74,39 @@ void Screen::CopyPage(int source, int destination) {
   if (source == destination) return;
   const Page& from = PageFor(source);
   Page& to = PageFor(destination);
-  const std::size_t rowBytes = static_cast<std::size_t>(kCellHeight) * kScreenWidth;
   for (int row = 0; row < kRows; ++row) {
     std::uint64_t& stamp = stamps_[destination][row];
     if (stamp == stamps_[source][row]) continue;
     stamp = stamps_[source][row];
-    std::memcpy(to.data() + row * rowBytes, from.data() + row * rowBytes, rowBytes);
-    if (destination == 0) changed_.Add(row);
+    std::copy_n(RowOf(from, row), kColumns, RowOf(to, row));
   }
 }
 
 void Screen::ClearRow(int row) {
   if (row < 1 || row > kRows) return;
-  const int top = (row - 1) * kCellHeight;
-  std::fill_n(pages_[0]->begin() + top * kScreenWidth, kCellHeight * kScreenWidth, background_);
+  FillRow(row - 1);
   Touch(row - 1);
 }
 
 TextRows Screen::TakeChanged() {
-  const TextRows taken = changed_;
-  changed_ = {};
-  return taken;
+  TextRows changed;
+  for (int row = 0; row < kRows; ++row) {
+    std::uint64_t& stamp = takenStamps_[row];
+    if (taken_ && stamp == stamps_[0][row]) continue;
+    stamp = stamps_[0][row];
+    const Cell* now = RowOf(pages_[0], row);
+    Cell* then = RowOf(takenPage_, row);
+    if (taken_ && std::memcmp(now, then, kColumns * sizeof(Cell)) == 0) continue;
+    std::copy_n(now, kColumns, then);
+    changed.Add(row);
+  }
+  taken_ = true;
+  return changed;
 }
 
 void Screen::PutCharacter(char c) {
-  const Glyph& glyph = GlyphFor(c);
-  const int top = (row_ - 1) * kCellHeight;
-  std::uint8_t* cell = pages_[0]->data() + top * kScreenWidth + (column_ - 1) * kCellWidth;
-  for (int y = 0; y < kCellHeight; ++y, cell += kScreenWidth) {
-    const std::uint8_t bits = glyph[y];
-    for (int x = 0; x < kCellWidth; ++x) {
-      cell[x] = (bits & (0x80 >> x)) ? foreground_ : background_;
-    }
-  }
+  RowOf(pages_[0], row_ - 1)[column_ - 1] =
+      Cell{static_cast<std::uint8_t>(c), foreground_, background_};
   Touch(row_ - 1);
 }
 
@@ -121,33 +118,32 @@ void Screen::LineEnd() {
     return;
   }
   // Past row 29 (or from row 30): rows 2-29 move up one and row 29 is refilled.
-  std::uint8_t* pixels = pages_[0]->data();
-  const std::size_t rowBytes = static_cast<std::size_t>(kCellHeight) * kScreenWidth;
-  std::memmove(pixels, pixels + rowBytes, rowBytes * (kScrollRows - 1));
-  std::fill_n(pixels + rowBytes * (kScrollRows - 1), rowBytes, background_);
+  Page& page = pages_[0];
+  std::copy(RowOf(page, 1), RowOf(page, kScrollRows), RowOf(page, 0));
+  FillRow(kScrollRows - 1);
   Stamps& stamps = stamps_[0];
   std::copy(stamps.begin() + 1, stamps.begin() + kScrollRows, stamps.begin());
-  for (int row = 0; row < kScrollRows - 1; ++row) changed_.Add(row);
   Touch(kScrollRows - 1);
   row_ = kScrollRows;
 }
 
-void Screen::Touch(int row) {
-  stamps_[0][row] = ++nextStamp_;
-  changed_.Add(row);
+void Screen::FillRow(int row) {
+  std::fill_n(RowOf(pages_[0], row), kColumns, Cell{' ', foreground_, background_});
 }
+
+void Screen::Touch(int row) { stamps_[0][row] = ++nextStamp_; }
 
 void Screen::TouchAll() {
   for (int row = 0; row < kRows; ++row) Touch(row);
 }
 
 Page& Screen::PageFor(int number) {
-  if (!pages_[number]) {
-    pages_[number] = std::make_unique<Page>();
-    pages_[number]->fill(0);
-    for (std::uint64_t& stamp : stamps_[number]) stamp = ++nextStamp_;
+  if (number == 1 && !pageOneMade_) {
+    pageOneMade_ = true;
+    pages_[1].fill(Cell{});
+    for (std::uint64_t& stamp : stamps_[1]) stamp = ++nextStamp_;
   }
-  return *pages_[number];
+  return pages_[number];
 }
 
 }  // namespace console

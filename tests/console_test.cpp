@@ -10,6 +10,7 @@
 
 #include "console/headless/headless.h"
 #include "console/keyboard.h"
+#include "console/render.h"
 
 namespace console {
 namespace {
@@ -304,6 +305,11 @@ TEST(ChangedRows, FramesOfChangedRowsAddUpToTheWholeScreen) {
   };
   for (const auto& [name, steps] : cases) {
     HeadlessHost live, whole;
+    // As a host that shows pixels keeps them: one image, each frame's changed rows painted.
+    PixelPage livePixels{};
+    live.onFrame = [&](const Page& page, double) {
+      PaintRows(page, live.RowsShown().back(), livePixels, kPaletteIndices);
+    };
     Console liveConsole(live), wholeConsole(whole);
     liveConsole.InitScreen(12);
     wholeConsole.InitScreen(12);
@@ -316,6 +322,7 @@ TEST(ChangedRows, FramesOfChangedRowsAddUpToTheWholeScreen) {
     wholeConsole.PresentScreen();
     EXPECT_EQ(DecodeText(live.LastFrame()), DecodeText(whole.LastFrame())) << name;
     EXPECT_TRUE(live.LastFrame() == whole.LastFrame()) << name;
+    EXPECT_TRUE(livePixels == Render(whole.LastFrame())) << name;
   }
 }
 

@@ -1,5 +1,5 @@
-// The built-in VGA font: the glyphs' shapes, and every printable character read back off the
-// screen.
+// The built-in VGA font: the glyphs' shapes, every character painted in pixels, and every
+// printable character read back off the screen.
 #include "console/font.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/headless/headless.h"
+#include "console/render.h"
 #include "console/screen.h"
 
 namespace console {
@@ -68,6 +69,31 @@ TEST(Font, GlyphsHaveTheVgaShapes) {
       {0xCD, {0, 0, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(kFont[c.code], c.rows) << "code " << c.code;
+}
+
+// Pixels are what the window, the Windows window and the page show: each cell its glyph in
+// its two colours, at its place.
+TEST(Font, EveryCharacterIsPaintedInItsColoursAtItsCell) {
+  Screen screen;
+  screen.SetColor(14, 1);
+  std::string all;
+  for (int code = 0; code < 256; ++code) all += static_cast<char>(code);
+  screen.MoveCursor(1, 1);
+  screen.Print(all, false);
+  const PixelPage pixels = Render(screen.Visible());
+  for (int code = 0; code < 256; ++code) {
+    const int row = code / kColumns, column = code % kColumns;
+    for (int y = 0; y < kCellHeight; ++y) {
+      for (int x = 0; x < kCellWidth; ++x) {
+        const bool lit = (kFont[static_cast<std::size_t>(code)][y] & (0x80 >> x)) != 0;
+        const int pixel = pixels[static_cast<std::size_t>(row * kCellHeight + y) * kScreenWidth +
+                                 column * kCellWidth + x];
+        ASSERT_EQ(lit ? 14 : 1, pixel) << "code " << code << " at " << x << "," << y;
+      }
+    }
+  }
+  // The cells not printed on stay black, as the screen started.
+  EXPECT_EQ(pixels[static_cast<std::size_t>(4 * kCellHeight) * kScreenWidth], 0);
 }
 
 TEST(Font, EveryPrintableCharacterReadsBackOffTheScreen) {

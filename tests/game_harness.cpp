@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -19,7 +18,7 @@ namespace gametest {
 
 namespace {
 
-constexpr std::size_t kBandBytes =
+constexpr std::size_t kBandPixels =
     static_cast<std::size_t>(console::kCellHeight) * console::kScreenWidth;
 constexpr std::string_view kEndMessage = "Press any key to continue";
 constexpr std::string_view kHint = "If you are stuck just type HELP.";
@@ -58,12 +57,18 @@ void FrameLog::Take(const console::Page& page, double time) {
   frameTimes_.push_back(time);
   Change change{time, {}};
   for (int row = 0; row < console::kRows; ++row) {
-    const std::size_t offset = static_cast<std::size_t>(row) * kBandBytes;
-    if (!first_ && std::memcmp(page.data() + offset, last_.data() + offset, kBandBytes) == 0)
-      continue;
-    std::memcpy(last_.data() + offset, page.data() + offset, kBandBytes);
+    const console::Cell* cells = console::RowOf(page, row);
+    console::Cell* last = console::RowOf(last_, row);
+    if (!first_ && std::equal(cells, cells + console::kColumns, last)) continue;
+    std::copy_n(cells, console::kColumns, last);
+    // The colours as the row is drawn: a blank cell shows its background only.
+    console::TextRows one;
+    one.Add(row);
+    console::PaintRows(page, one, std::span<std::uint8_t, console::kPixels>(pixels_),
+                       console::kPaletteIndices);
     std::array<bool, 256> seen{};
-    for (std::size_t i = offset; i < offset + kBandBytes; ++i) seen[page[i]] = true;
+    const std::size_t offset = static_cast<std::size_t>(row) * kBandPixels;
+    for (std::size_t i = offset; i < offset + kBandPixels; ++i) seen[pixels_[i]] = true;
     for (int c = 0; c < 256; ++c) {
       if (seen[c]) colours_.insert(c);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/headless/headless.h"
+#include "console/render.h"
 
 namespace gametest {
 
@@ -45,6 +46,8 @@ class FrameLog {
   std::vector<Change> changes_;
   std::vector<double> frameTimes_;
   console::Page last_{};
+  std::vector<std::uint8_t> pixels_ =
+      std::vector<std::uint8_t>(console::kPixels);  // the rows of the frames taken, painted
   bool first_ = true;
   Screen current_ = Screen(30);
   std::set<int> colours_;

@@ -11,18 +11,21 @@
 // Output: 30 lines of text (bytes outside printable ASCII as \xNN, a cell matching no
 // character as \x7f), then "colours R,G,B ..." for the screen, then, with X Y SCALE,
 // "outside R,G,B ...". Colours not in the palette are listed too and make cells undecodable.
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "console/headless/headless.h"
+#include "console/font.h"
 #include "console/page.h"
+#include "console/render.h"
 
 namespace {
 
@@ -98,6 +101,44 @@ std::uint8_t PaletteIndex(console::Rgb rgb) {
   return 255;  // no screen colour: the cell will not decode
 }
 
+// Glyph pattern -> character; printable ASCII wins over other codes with the same pattern.
+const std::map<console::Glyph, char>& GlyphIndex() {
+  static const auto* index = [] {
+    auto* map = new std::map<console::Glyph, char>();
+    for (int c = 32; c < 127; ++c) map->emplace(console::kFont[c], static_cast<char>(c));
+    for (int c = 0; c < 256; ++c) map->emplace(console::kFont[c], static_cast<char>(c));
+    return map;
+  }();
+  return *index;
+}
+
+// The character a cell of the picture shows, row and column from 0. The cell's background is
+// taken to be its top-left pixel's colour; if that gives no known glyph, the other colour is
+// tried as the background (a glyph that fills its corner). A cell of more than two colours,
+// or of a pattern the font lacks, reads as '\x7f'.
+char DecodeCell(const console::PixelPage& pixels, int row, int column) {
+  const std::uint8_t* cell =
+      pixels.data() + static_cast<std::size_t>(row * console::kCellHeight) * console::kScreenWidth +
+      column * console::kCellWidth;
+  const std::uint8_t corner = cell[0];
+  int other = -1;
+  console::Glyph bits{};
+  for (int y = 0; y < console::kCellHeight; ++y) {
+    for (int x = 0; x < console::kCellWidth; ++x) {
+      const std::uint8_t pixel = cell[y * console::kScreenWidth + x];
+      if (pixel == corner) continue;
+      if (other < 0) other = pixel;
+      if (pixel != other) return '\x7f';
+      bits[y] = static_cast<std::uint8_t>(bits[y] | (0x80 >> x));
+    }
+  }
+  const auto& index = GlyphIndex();
+  if (auto it = index.find(bits); it != index.end()) return it->second;
+  for (auto& b : bits) b = static_cast<std::uint8_t>(~b);
+  if (auto it = index.find(bits); it != index.end()) return it->second;
+  return '\x7f';
+}
+
 std::string Escaped(const std::string& line) {
   std::string text;
   for (unsigned char c : line) {
@@ -135,7 +176,7 @@ int main(int argc, char** argv) {
     Fail("the picture does not lie inside the image");
   }
 
-  console::Page page{};
+  console::PixelPage page{};
   std::set<Colour> inside, outside;
   int blurred = 0;
   for (int y = 0; y < image.height; ++y) {
@@ -154,7 +195,12 @@ int main(int argc, char** argv) {
       }
     }
   }
-  for (const std::string& line : console::DecodeText(page)) std::cout << Escaped(line) << "\n";
+  for (int row = 0; row < console::kRows; ++row) {
+    std::string line(console::kColumns, ' ');
+    for (int column = 0; column < console::kColumns; ++column)
+      line[static_cast<std::size_t>(column)] = DecodeCell(page, row, column);
+    std::cout << Escaped(line) << "\n";
+  }
   std::cout << "colours" << ColourList(inside) << "\n";
   if (!whole) std::cout << "outside" << ColourList(outside) << "\n";
   if (blurred > 0) {

@@ -1,13 +1,11 @@
-// The headless host and the screen decoder.
+// The headless host, and a page's text and colours.
 #include "headless.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
-#include <unordered_map>
 
-#include "console/font.h"
+#include "console/render.h"
 
 namespace console {
 
@@ -90,12 +88,8 @@ void HeadlessHost::Deliver(const Event& event) {
 
 void HeadlessHost::ShowFrame(const Page& page, TextRows changed, bool /*waitUntilShown*/) {
   // Only the changed rows differ from the frame before, so only they are copied: a row left
-  // out that did change shows in the decoded screen.
-  changed.ForEachSpan([&](RowSpan rows) {
-    const auto offset = static_cast<std::ptrdiff_t>(rows.first) * kScreenWidth;
-    const auto bytes = static_cast<std::ptrdiff_t>(rows.last - rows.first) * kScreenWidth;
-    std::copy_n(page.begin() + offset, bytes, lastFrame_.begin() + offset);
-  });
+  // out that did change shows in the screen's text.
+  CopyRows(page, lastFrame_, changed);
   rowsShown_.push_back(changed);
   ++framesShown_;
   if (onFrame) onFrame(page, Now());
@@ -108,58 +102,11 @@ Key KeyForCharacter(char c) {
   return CharacterKey(c);
 }
 
-namespace {
-
-using Bits = std::array<std::uint8_t, kCellHeight>;
-
-struct BitsHash {
-  std::size_t operator()(const Bits& bits) const {
-    std::size_t h = 1469598103934665603ULL;
-    for (std::uint8_t b : bits) h = (h ^ b) * 1099511628211ULL;
-    return h;
-  }
-};
-
-// Glyph pattern -> character; printable ASCII wins over other codes with the same pattern.
-const std::unordered_map<Bits, char, BitsHash>& GlyphIndex() {
-  static const auto* index = [] {
-    auto* map = new std::unordered_map<Bits, char, BitsHash>();
-    for (int c = 32; c < 127; ++c) map->emplace(kFont[c], static_cast<char>(c));
-    for (int c = 0; c < 256; ++c) map->emplace(kFont[c], static_cast<char>(c));
-    return map;
-  }();
-  return *index;
-}
-
-char DecodeCell(const Page& page, int row, int column) {
-  const std::uint8_t* cell = page.data() + (row * kCellHeight) * kScreenWidth + column * kCellWidth;
-  // The cell's background is taken to be its top-left pixel's colour; if that gives no
-  // known glyph, try the other colour as the background (a glyph that fills its corner).
-  const std::uint8_t corner = cell[0];
-  int other = -1;
-  Bits bits{};
-  for (int y = 0; y < kCellHeight; ++y) {
-    for (int x = 0; x < kCellWidth; ++x) {
-      const std::uint8_t pixel = cell[y * kScreenWidth + x];
-      if (pixel == corner) continue;
-      if (other < 0) other = pixel;
-      if (pixel != other) return '\x7f';
-      bits[y] = static_cast<std::uint8_t>(bits[y] | (0x80 >> x));
-    }
-  }
-  const auto& index = GlyphIndex();
-  if (auto it = index.find(bits); it != index.end()) return it->second;
-  for (auto& b : bits) b = static_cast<std::uint8_t>(~b);
-  if (auto it = index.find(bits); it != index.end()) return it->second;
-  return '\x7f';
-}
-
-}  // namespace
-
 std::string DecodeRow(const Page& page, int row) {
   std::string text(kColumns, ' ');
+  const Cell* cells = RowOf(page, row - 1);
   for (int column = 0; column < kColumns; ++column)
-    text[column] = DecodeCell(page, row - 1, column);
+    text[static_cast<std::size_t>(column)] = static_cast<char>(cells[column].code);
   return text;
 }
 
@@ -172,7 +119,7 @@ std::vector<std::string> DecodeText(const Page& page) {
 
 std::set<int> ColoursUsed(const Page& page) {
   std::array<bool, 256> seen{};
-  for (std::uint8_t pixel : page) seen[pixel] = true;
+  for (std::uint8_t pixel : Render(page)) seen[pixel] = true;
   std::set<int> colours;
   for (int i = 0; i < 256; ++i) {
     if (seen[i]) colours.insert(i);

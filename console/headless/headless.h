@@ -1,5 +1,5 @@
-// A host without a window: scripted keys on a virtual clock, every frame captured, and a
-// decoder that reads a page's pixels back as text. Tests drive the console through it.
+// A host without a window: scripted keys on a virtual clock, every frame captured as cells,
+// and the text and colours a page shows. Tests drive the console through it.
 #pragma once
 
 #include <cstdint>
@@ -89,12 +89,11 @@ class HeadlessHost final : public Host {
 // The key a character gives when typed: '\n' and '\r' are Enter, '\b' is Backspace.
 Key KeyForCharacter(char c);
 
-// The 30 rows of 80 characters a page shows, each cell matched against the font (either
-// colour may be the glyph's); a cell that matches no character reads as '\x7f'.
+// The 30 rows of 80 characters a page shows, each cell's character code as a byte.
 std::vector<std::string> DecodeText(const Page& page);
 // One row (1-30) of DecodeText.
 std::string DecodeRow(const Page& page, int row);
-// The palette indices that appear anywhere on the page.
+// The palette indices that appear anywhere on the page as it is drawn in pixels.
 std::set<int> ColoursUsed(const Page& page);
 
 }  // namespace console

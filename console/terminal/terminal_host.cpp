@@ -260,7 +260,7 @@ void TerminalHost::ShowFrame(const Page& page, TextRows changed, bool /*waitUnti
   // Written from this thread, without waking another: the frame is on its way to the
   // terminal when the write returns, one write for the frame.
   std::lock_guard lock(output_);
-  changed.ForEachSpan([&](RowSpan rows) { reader_.Read(page, rows, cells_); });
+  CopyRows(page, cells_, changed);
   WriteOut(screen_.Update(cells_));
 }
 

@@ -11,7 +11,6 @@
 
 #include "console/host.h"
 #include "console/keyboard.h"
-#include "console/screen_cells.h"
 #include "terminal_keys.h"
 #include "terminal_screen.h"
 
@@ -69,14 +68,13 @@ class TerminalHost final : public Host {
   void WriteOut(std::string_view bytes);
 
   const double localAtStart_;
-  KeyInput keys_;      // written by the main thread, read by the game's
-  CellReader reader_;  // guarded by output_
+  KeyInput keys_;  // written by the main thread, read by the game's
   // What the terminal is sent. The game's thread writes its frames itself, which costs a
   // frame no wake-up of another thread; the main thread redraws after a resize or a
   // suspension and writes the keyboard's modes. Never taken in a signal handler.
   std::mutex output_;
   TerminalScreen screen_;  // guarded by output_
-  Cells cells_{};          // guarded by output_: the newest frame's cells
+  Page cells_{};           // guarded by output_: the newest frame's cells
   // --- an end asked for by the game's thread ---
   int endFd_;  // an eventfd the main thread polls
   std::atomic<bool> endRequested_{false};

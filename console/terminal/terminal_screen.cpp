@@ -81,7 +81,7 @@ std::string TerminalScreen::TooSmallMessage(int columns, int rows) {
   return message;
 }
 
-std::string TerminalScreen::Update(const Cells& cells) {
+std::string TerminalScreen::Update(const Page& cells) {
   std::string out;
   const bool known = columns_ > 0 && rows_ > 0;
   const bool fits = !known || (columns_ >= kColumns && rows_ >= kRows);
@@ -137,7 +137,7 @@ std::string TerminalScreen::Update(const Cells& cells) {
   return out;
 }
 
-void TerminalScreen::DrawWhole(const Cells& cells, std::string& out) {
+void TerminalScreen::DrawWhole(const Page& cells, std::string& out) {
   // Everything around the screen black too, as the window's letterbox is.
   foreground_ = kTerminalColour[cells[0].foreground & 15];
   background_ = kTerminalColour[0];
@@ -145,7 +145,7 @@ void TerminalScreen::DrawWhole(const Cells& cells, std::string& out) {
   for (int row = 0; row < kRows; ++row) DrawRun(cells, row, 0, kColumns, out);
 }
 
-void TerminalScreen::DrawRun(const Cells& cells, int row, int first, int last, std::string& out) {
+void TerminalScreen::DrawRun(const Page& cells, int row, int first, int last, std::string& out) {
   const int left = columns_ > kColumns ? (columns_ - kColumns) / 2 : 0;
   const int top = rows_ > kRows ? (rows_ - kRows) / 2 : 0;
   Append(out, "\x1b[%d;%dH", top + row + 1, left + first + 1);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "console/screen_cells.h"
+#include "console/page.h"
 
 namespace console {
 
@@ -22,21 +22,21 @@ class TerminalScreen {
   void SetSyncOutput(bool offered) { sync_ = offered; }
 
   // The bytes that show `cells`; empty when the terminal already shows them.
-  std::string Update(const Cells& cells);
+  std::string Update(const Page& cells);
 
   // The line a terminal too small shows, for a terminal of `columns` x `rows`.
   static std::string TooSmallMessage(int columns, int rows);
 
  private:
-  void DrawWhole(const Cells& cells, std::string& out);
-  void DrawRun(const Cells& cells, int row, int first, int last, std::string& out);
+  void DrawWhole(const Page& cells, std::string& out);
+  void DrawRun(const Page& cells, int row, int first, int last, std::string& out);
   void SetColours(const Cell& cell, std::string& out);
 
   int columns_ = 0;
   int rows_ = 0;
   bool whole_ = true;  // the next update redraws everything
   bool sync_ = false;
-  Cells shown_{};        // what the terminal shows, valid while it is large enough and !whole_
+  Page shown_{};         // what the terminal shows, valid while it is large enough and !whole_
   int foreground_ = -1;  // the terminal's current colours as last set; -1 not known
   int background_ = -1;
 };

@@ -3,21 +3,18 @@
 
 namespace console {
 
-void ScreenText::Update(const Page& page, RowSpan changed) {
-  if (changed.empty()) return;
-  reader_.Read(page, changed, cells_);
-  const int first = changed.first / kCellHeight;
-  const int last = (changed.last - 1) / kCellHeight;
-  for (int row = first; row <= last; ++row) {
+void ScreenText::Update(const Page& page, TextRows rows) {
+  rows.ForEach([&](int row) {
+    const Cell* cells = RowOf(page, row);
     std::string text(kColumns, ' ');
     for (int column = 0; column < kColumns; ++column) {
-      const std::uint8_t code = cells_[static_cast<std::size_t>(row * kColumns + column)].code;
+      const std::uint8_t code = cells[column].code;
       if (code > ' ' && code < 127)
         text[static_cast<std::size_t>(column)] = static_cast<char>(code);
     }
     text.erase(text.find_last_not_of(' ') + 1);
     rows_[static_cast<std::size_t>(row)] = std::move(text);
-  }
+  });
 }
 
 }  // namespace console

@@ -1,26 +1,23 @@
-// The text a page shows, read back from its pixels for the page's live region.
+// The text a page shows, taken from its cells for the page's live region.
 #pragma once
 
 #include <array>
 #include <string>
 
 #include "console/page.h"
-#include "console/screen_cells.h"
 
 namespace console {
 
-// Reads the rows of a page as text through the console's cell reader. Cells that show no
-// printable character read as spaces: the live region gives words, not pictures.
+// The rows of a page as text. Cells that show no printable character read as spaces: the
+// live region gives words, not pictures.
 class ScreenText {
  public:
-  // Decodes the rows that hold pixel rows [changed.first, changed.last) of `page`.
-  void Update(const Page& page, RowSpan changed);
+  // Takes the text of the rows `rows` of `page`; the others stay as they were.
+  void Update(const Page& page, TextRows rows);
   // Row 1-30, trailing spaces removed.
   const std::string& Row(int row) const { return rows_[static_cast<std::size_t>(row - 1)]; }
 
  private:
-  CellReader reader_;
-  Cells cells_{};
   std::array<std::string, kRows> rows_;
 };
 

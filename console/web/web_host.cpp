@@ -4,7 +4,6 @@
 #include <emscripten.h>
 
 #include <cmath>
-#include <cstring>
 #include <string_view>
 
 #include "console/console.h"
@@ -57,8 +56,7 @@ char keyText[128];
 char typedText[256];
 
 constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
-// Pixel rows of the countdown's row 2, which changes every pass while a command is typed.
-constexpr RowSpan kCountdownRows{kCellHeight, 2 * kCellHeight};
+// The countdown's row, which changes every pass while a command is typed.
 constexpr int kCountdownRow = 2;
 
 // What page.js's screenText does with a screen's text.
@@ -107,31 +105,16 @@ void WebHost::WaitForKeyEvent(std::uint64_t seenEvents) {
 }
 
 void WebHost::ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) {
-  // Each run of changed rows is converted and drawn apart: at the prompt, the countdown's
-  // row and the echo's, not the rows between them.
-  changed.ForEachSpan([&](RowSpan rows) {
-    for (int y = rows.first; y < rows.last; ++y) {
-      const std::uint8_t* from = page.data() + static_cast<std::size_t>(y) * kScreenWidth;
-      std::uint8_t* to = rgba_.data() + static_cast<std::size_t>(y) * kScreenWidth * 4;
-      for (int x = 0; x < kScreenWidth; ++x, to += 4) {
-        const Rgb& colour = kPalette[from[x] & 15];
-        to[0] = colour.r;
-        to[1] = colour.g;
-        to[2] = colour.b;
-        to[3] = 255;
-      }
-    }
-    WebDraw(rgba_.data(), rows.first, rows.last);
-  });
+  // Each run of changed rows is painted and drawn apart: at the prompt, the countdown's row
+  // and the echo's, not the rows between them.
+  static const std::array<std::uint32_t, 16> kWords = RgbaWords();
+  PaintRows(page, changed, rgba_, kWords);
+  changed.ForEachSpan([&](RowSpan rows) { WebDraw(rgba_.data(), rows.first, rows.last); });
   if (!changed.empty()) {
+    text_.Update(page, changed);
     TextRows countdownOnly;
     countdownOnly.Add(kCountdownRow - 1);
-    if (changed != countdownOnly) {
-      changed.ForEachSpan([&](RowSpan rows) { text_.Update(page, rows); });
-      PassOnText(changed.Bounds());
-    } else {
-      text_.Update(page, kCountdownRows);
-    }
+    if (changed != countdownOnly) PassOnText(changed.Bounds());
     if (changed.Has(kCountdownRow - 1)) PassOnTimeLeft();
   }
   if (waitUntilShown) WebWaitUntilShown();

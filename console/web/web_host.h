@@ -11,6 +11,7 @@
 
 #include "console/host.h"
 #include "console/keyboard.h"
+#include "console/render.h"
 #include "screen_text.h"
 #include "web_keys.h"
 
@@ -63,8 +64,8 @@ class WebHost final : public Host {
   KeyInput keys_;
   // What each held physical key gave when pressed, so its release gives the same.
   std::map<std::string, WebKeyMeaning, std::less<>> held_;
-  // The frame as RGBA, the canvas's pixel order, kept whole between frames.
-  std::array<std::uint8_t, kScreenWidth * kScreenHeight * 4> rgba_{};
+  // The frame as RGBA words, the canvas's pixel order, kept whole between frames.
+  std::array<std::uint32_t, kPixels> rgba_{};
   ScreenText text_;
   // The rows of the last screen passed on as new, trailing spaces removed.
   std::array<std::string, kRows> announced_;

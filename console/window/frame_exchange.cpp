@@ -4,20 +4,10 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <cerrno>
 #include <system_error>
 
 namespace console {
-
-namespace {
-void CopyRows(const Page& from, Page& to, TextRows rows) {
-  rows.ForEachSpan([&](RowSpan span) {
-    const std::size_t offset = static_cast<std::size_t>(span.first) * kScreenWidth;
-    const std::size_t bytes = static_cast<std::size_t>(span.last - span.first) * kScreenWidth;
-    std::memcpy(to.data() + offset, from.data() + offset, bytes);
-  });
-}
-}  // namespace
 
 FrameExchange::FrameExchange() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   if (wakeFd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");

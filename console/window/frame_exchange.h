@@ -40,7 +40,7 @@ class FrameExchange {
  private:
   int wakeFd_;
   std::mutex mutex_;
-  Page newest_{};                // guarded: the latest published frame
+  Page newest_{};                // guarded: the latest published frame's cells
   TextRows pending_;             // guarded: rows of newest_ not yet taken
   std::uint64_t published_ = 0;  // guarded: version of newest_
   std::uint64_t taken_ = 0;      // window's thread only

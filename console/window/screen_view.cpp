@@ -5,23 +5,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace console {
-
-namespace {
-// The palette as pixel words in memory order: red, green, blue, alpha (GL_RGBA), the order
-// the texture keeps them in. Mesa's software renderer takes these with a plain copy; words
-// in GL_BGRA order it reshuffles pixel by pixel, which cost more than the conversion.
-std::array<std::uint32_t, 256> PixelWords() {
-  std::array<std::uint32_t, 256> words{};  // indices past 15 never occur; they stay black
-  for (std::size_t i = 0; i < kPalette.size(); ++i) {
-    const std::uint8_t bytes[4] = {kPalette[i].r, kPalette[i].g, kPalette[i].b, 255};
-    std::memcpy(&words[i], bytes, sizeof bytes);
-  }
-  return words;
-}
-}  // namespace
 
 Placement PlaceScreen(int windowWidth, int windowHeight) {
   const int scale = std::min(windowWidth / kScreenWidth, windowHeight / kScreenHeight);
@@ -39,7 +24,7 @@ Placement PlaceScreen(int windowWidth, int windowHeight) {
   return {(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
 }
 
-ScreenView::ScreenView() : pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {
+ScreenView::ScreenView() : pixels_(kPixels) {
   glGenTextures(1, &texture_);
   glBindTexture(GL_TEXTURE_2D, texture_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -52,61 +37,35 @@ ScreenView::ScreenView() : pixels_(static_cast<std::size_t>(kScreenWidth) * kScr
   glClearColor(0, 0, 0, 1);
 }
 
-namespace {
-// Unchanged rows between two changed ones up to this many are sent along rather than
-// splitting the span: a text row's worth, so one changed text row is one span.
-constexpr int kJoinGap = kCellHeight;
-
-// Adds the spans of pixel rows within `rows` where `page` differs from `held` to `found`.
-void FindChanged(const Page& page, const Page& held, RowSpan rows, ChangedRows& found) {
-  auto differs = [&](int y) {
-    const std::size_t offset = static_cast<std::size_t>(y) * kScreenWidth;
-    return std::memcmp(page.data() + offset, held.data() + offset, kScreenWidth) != 0;
-  };
-  for (int y = rows.first; y < rows.last;) {
-    if (!differs(y)) {
-      ++y;
-      continue;
-    }
-    int end = y + 1;
-    for (int next = end; next < rows.last && next - end < kJoinGap; ++next) {
-      if (differs(next)) end = next + 1;
-    }
-    if (found.count == ChangedRows::kMost) {
-      found.spans[found.count - 1].last = end;
-    } else {
-      found.spans[found.count++] = {y, end};
-    }
-    y = end;
-  }
-}
-}  // namespace
-
-ChangedRows ScreenView::Upload(const Page& page, TextRows textRows) {
-  ChangedRows found;
+ChangedRows ScreenView::Upload(const Page& page, TextRows rows) {
+  // Words in memory order red, green, blue, alpha (GL_RGBA), the order the texture keeps
+  // them in. Mesa's software renderer takes these with a plain copy; words in GL_BGRA order
+  // it reshuffles pixel by pixel, which cost more than the painting.
+  static const std::array<std::uint32_t, 16> kWords = RgbaWords();
   if (!filled_) {
-    const RowSpan all{0, kScreenHeight};
     filled_ = true;
-    found.spans[found.count++] = all;
-    Send(page, all);
-    return found;
+    rows = TextRows::All();
   }
-  // Rows outside the set are as the texture holds them: only the set's runs are compared.
-  textRows.ForEachSpan([&](RowSpan rows) { FindChanged(page, held_, rows, found); });
-  for (int i = 0; i < found.count; ++i) Send(page, found.spans[i]);
+  PaintRows(page, rows, std::span<std::uint32_t, kPixels>(pixels_.data(), kPixels), kWords);
+  ChangedRows found;
+  rows.ForEachSpan([&](RowSpan span) {
+    // The rows between merged spans are sent too: the image holds them as they are.
+    if (found.count == ChangedRows::kMost) {
+      found.spans[found.count - 1].last = span.last;
+    } else {
+      found.spans[found.count++] = span;
+    }
+  });
+  for (int i = 0; i < found.count; ++i) Send(found.spans[i]);
   return found;
 }
 
-void ScreenView::Send(const Page& page, RowSpan rows) {
-  static const std::array<std::uint32_t, 256> kWords = PixelWords();
-  const std::size_t first = static_cast<std::size_t>(rows.first) * kScreenWidth;
-  const std::size_t count = static_cast<std::size_t>(rows.last - rows.first) * kScreenWidth;
-  for (std::size_t i = 0; i < count; ++i) pixels_[i] = kWords[page[first + i]];
-  std::memcpy(held_.data() + first, page.data() + first, count);
+void ScreenView::Send(RowSpan rows) {
   glBindTexture(GL_TEXTURE_2D, texture_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rows.first, kScreenWidth, rows.last - rows.first, GL_RGBA,
-                  GL_UNSIGNED_BYTE, pixels_.data());
+                  GL_UNSIGNED_BYTE,
+                  pixels_.data() + static_cast<std::size_t>(rows.first) * kScreenWidth);
 }
 
 void ScreenView::Resize(int windowWidth, int windowHeight) {

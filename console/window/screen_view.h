@@ -1,11 +1,11 @@
-// Draws the console's frames with OpenGL: a palette-converted texture, scaled into the window.
+// Draws the console's frames with OpenGL: the cells painted into a texture, scaled into the window.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "console/page.h"
+#include "console/render.h"
 
 namespace console {
 
@@ -24,9 +24,9 @@ struct WindowArea {
   bool empty() const { return width <= 0 || height <= 0; }
 };
 
-// The rows of a frame whose pixels really changed, as a few separate spans top to bottom: a
-// pass that changes the countdown on row 2 and the echo on row 24 sends and draws those two
-// rows, not the twenty-odd unchanged rows between them.
+// The rows of a frame that changed, as a few separate spans top to bottom: a pass that
+// changes the countdown on row 2 and the echo on row 24 sends and draws those two rows, not
+// the twenty-odd unchanged rows between them.
 struct ChangedRows {
   static constexpr int kMost = 4;  // more spans than this are merged into the last one
   std::array<RowSpan, kMost> spans{};
@@ -41,9 +41,8 @@ class ScreenView {
   ScreenView(const ScreenView&) = delete;
   ScreenView& operator=(const ScreenView&) = delete;
 
-  // Converts the pixel rows within the text rows `rows` of `page` that differ from what the
-  // texture holds through the palette, sends them to the texture, and returns them. The
-  // first call sends them all.
+  // Paints the text rows `rows` of `page`, the frame's changed rows, sends them to the
+  // texture and returns them as pixel rows. The first call paints and sends them all.
   ChangedRows Upload(const Page& page, TextRows rows);
   void Resize(int windowWidth, int windowHeight);
   // Draws the whole window, black bars included.
@@ -54,14 +53,13 @@ class ScreenView {
 
  private:
   void DrawQuad(const Placement& place);
-  void Send(const Page& page, RowSpan rows);
+  void Send(RowSpan rows);
 
   unsigned int texture_ = 0;  // the screen, top row first
   int windowWidth_ = kScreenWidth;
   int windowHeight_ = kScreenHeight;
-  std::vector<std::uint32_t> pixels_;  // conversion buffer, one RGBA word per pixel
-  Page held_{};                        // what the texture holds, once `filled_`
-  bool filled_ = false;
+  std::vector<std::uint32_t> pixels_;  // what the texture holds, one RGBA word per pixel
+  bool filled_ = false;                // every row has been painted and sent
 };
 
 }  // namespace console

@@ -23,12 +23,12 @@ class FrameMailbox {
   // --- game's thread ---
   // Copies the `changed` rows of `page`; with `waitUntilShown`, returns once this frame (or
   // a later one) is on the screen.
-  void Publish(const Page& page, RowSpan changed, bool waitUntilShown);
+  void Publish(const Page& page, TextRows changed, bool waitUntilShown);
 
   // --- window's thread ---
   struct Taken {
     std::uint64_t version = 0;  // 0: nothing new since the last call
-    RowSpan changed;            // rows of `into` that were brought up to date
+    TextRows changed;           // rows of `into` that were brought up to date
   };
   Taken Take(Page& into);
   // Everything up to `version` is on the screen; wakes a waiting publisher.
@@ -39,8 +39,8 @@ class FrameMailbox {
   std::atomic<bool> woken_{false};  // a wake is on its way and no Take has run since
   std::mutex mutex_;
   std::condition_variable shownChanged_;
-  Page newest_{};                // guarded: the latest published frame
-  RowSpan pending_;              // guarded: rows of newest_ not yet taken
+  Page newest_{};                // guarded: the latest published frame's cells
+  TextRows pending_;             // guarded: rows of newest_ not yet taken
   std::uint64_t published_ = 0;  // guarded
   std::uint64_t taken_ = 0;      // window's thread only
   std::uint64_t shown_ = 0;      // guarded

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace console {
 
@@ -55,24 +56,20 @@ GdiScreen::~GdiScreen() {
   if (memory_ != nullptr) DeleteDC(memory_);
 }
 
-GdiScreen::Changed GdiScreen::Update(const Page& page, RowSpan rows) {
+GdiScreen::Changed GdiScreen::Update(const Page& page, TextRows rows) {
   Changed changed;
   if (!Ready()) return changed;
   GdiFlush();  // GDI may still be reading the bitmap from an earlier copy
-  const int first = std::clamp(rows.first, 0, kScreenHeight);
-  const int last = std::clamp(rows.last, 0, kScreenHeight);
-  for (int y = first; y < last; ++y) {
-    const std::size_t offset = static_cast<std::size_t>(y) * kScreenWidth;
-    if (std::memcmp(bits_ + offset, page.data() + offset, kScreenWidth) == 0) continue;
-    std::memcpy(bits_ + offset, page.data() + offset, kScreenWidth);
-    if (changed.count > 0 && changed.spans[changed.count - 1].last == y) {
-      changed.spans[changed.count - 1].last = y + 1;
-    } else if (changed.count < Changed::kMost) {
-      changed.spans[changed.count++] = {y, y + 1};
+  console::PaintRows(page, rows, std::span<std::uint8_t, kPixels>(bits_, kPixels),
+                     kPaletteIndices);
+  rows.ForEachSpan([&](RowSpan span) {
+    // The rows between merged spans are copied too: the bitmap holds them as they are.
+    if (changed.count == Changed::kMost) {
+      changed.spans[Changed::kMost - 1].last = span.last;
     } else {
-      changed.spans[Changed::kMost - 1].last = y + 1;
+      changed.spans[changed.count++] = span;
     }
-  }
+  });
   return changed;
 }
 

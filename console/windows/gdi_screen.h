@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "console/page.h"
+#include "console/render.h"
 
 namespace console {
 
@@ -26,15 +26,15 @@ class GdiScreen {
 
   bool Ready() const { return bits_ != nullptr; }
 
-  // Brings the bitmap up to `page` within `rows` and returns the rows that really differed,
-  // as a few spans top to bottom: a pass that changes the countdown on row 2 and the echo on
-  // row 24 copies those two rows, not the rows between them.
+  // Paints the text rows `rows` of `page`, the frame's changed rows, into the bitmap and
+  // returns them as a few spans of pixel rows top to bottom: a pass that changes the
+  // countdown on row 2 and the echo on row 24 copies those two rows, not the rows between.
   struct Changed {
     static constexpr int kMost = 4;  // more spans than this are merged into the last one
     std::array<RowSpan, kMost> spans{};
     int count = 0;
   };
-  Changed Update(const Page& page, RowSpan rows);
+  Changed Update(const Page& page, TextRows rows);
 
   // Draws the part `dirty` of a client area of the given size: picture and black bars.
   void Paint(HDC target, int clientWidth, int clientHeight, const RECT& dirty) const;

@@ -358,7 +358,7 @@ void Win32Window::WaitForKeyEvent(std::uint64_t seenEvents) {
 }
 
 void Win32Window::ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) {
-  frames_.Publish(page, changed.Bounds(), waitUntilShown);
+  frames_.Publish(page, changed, waitUntilShown);
 }
 
 void Win32Window::Exit(int status) { EndProcess(status); }

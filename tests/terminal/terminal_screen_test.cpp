@@ -1,73 +1,19 @@
-// What the terminal is sent: the screen's characters read off its pages, only the cells that
-// changed, centred, and the message in a terminal too small.
+// What the terminal is sent: the screen's cells as they are, only the ones that changed,
+// centred, and the message in a terminal too small.
 #include "console/terminal/terminal_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/font.h"
 #include "console/screen.h"
 #include "console/terminal/code_page.h"
-#include "console/screen_cells.h"
 
 namespace console {
 namespace {
 
-Cells CellsOf(const Screen& screen) {
-  Cells cells{};
-  CellReader().Read(screen.Visible(), {0, kScreenHeight}, cells);
-  return cells;
-}
-
-// The terminal is told to show what the console drew: each cell read back, drawn again from
-// the font, gives the same pixels (a glyph and its inverse in swapped colours are one picture).
-TEST(CellReader, ReadsEveryCharacterOfTheFontInItsColours) {
-  Screen screen;
-  screen.Reset();
-  screen.SetColor(14, 1);
-  std::string all;
-  for (int code = 0; code < 256; ++code) all += static_cast<char>(code);
-  screen.MoveCursor(1, 1);
-  screen.Print(all, false);
-  const Cells cells = CellsOf(screen);
-  const Page& page = screen.Visible();
-  for (int code = 0; code < 256; ++code) {
-    const int row = code / kColumns, column = code % kColumns;
-    const Cell& cell = cells[static_cast<std::size_t>(code)];
-    for (int y = 0; y < kCellHeight; ++y) {
-      for (int x = 0; x < kCellWidth; ++x) {
-        const bool lit = (GlyphFor(static_cast<char>(cell.code))[y] & (0x80 >> x)) != 0;
-        const int pixel = page[static_cast<std::size_t>(row * kCellHeight + y) * kScreenWidth +
-                               column * kCellWidth + x];
-        ASSERT_EQ(lit ? cell.foreground : cell.background, pixel)
-            << "code " << code << " read as " << int{cell.code} << " at " << x << "," << y;
-      }
-    }
-  }
-  // Printable ASCII reads as itself; a blank cell as a space.
-  for (int code = 32; code < 127; ++code)
-    EXPECT_EQ(cells[static_cast<std::size_t>(code)].code, code);
-  EXPECT_EQ(cells[300].code, ' ');
-}
-
-TEST(CellReader, ReadsAgainOnlyWhatChangedAndGetsTheSameAsAFreshRead) {
-  Screen screen;
-  screen.Reset();
-  screen.Print("> GO NORTH", false);
-  CellReader reader;
-  Cells cells{};
-  reader.Read(screen.Visible(), {0, kScreenHeight}, cells);
-  screen.MoveCursor(1, 3);
-  screen.Print("LOOK", false);
-  screen.MoveCursor(2, 1);
-  screen.SetColor(15, 4);
-  screen.Print("#", false);
-  reader.Read(screen.Visible(), {0, 2 * kCellHeight}, cells);
-  EXPECT_EQ(cells, CellsOf(screen));
-  EXPECT_EQ(cells[2].code, 'L');
-  EXPECT_EQ(cells[kColumns].background, 4);
-}
+// What the host hands the terminal: the cells of page 0 as they are.
+Page CellsOf(const Screen& screen) { return screen.Visible(); }
 
 TEST(CodePage, MapsTheFontsCharactersToUnicode) {
   EXPECT_EQ(UnicodeOf('A'), U'A');
@@ -97,7 +43,7 @@ TEST_F(TerminalScreenTest, FirstFrameWhole_ThenOnlyChangesThenNothing) {
   EXPECT_NE(first.find("\x1b[1;1H> "), std::string::npos);
   screen.MoveCursor(2, 32);
   screen.Print("  9:59.500", false);
-  const Cells countdown = CellsOf(screen);
+  const Page countdown = CellsOf(screen);
   terminal.Update(countdown);
   screen.MoveCursor(2, 39);
   screen.Print("467", false);
