@@ -1,8 +1,6 @@
 // The game's reading rules: the countdown's row, the prompt's caret, the time left in words.
 #include "reading_rules.h"
 
-#include <algorithm>
-
 #include "console/console.h"
 
 namespace app {
@@ -70,8 +68,8 @@ std::optional<console::ScreenPosition> GameReadingRules::Caret(
   if (prompt == 0) return std::nullopt;
   int last = console::kRows;
   while (last > prompt && rows[static_cast<std::size_t>(last - 1)].empty()) --last;
-  const int column = static_cast<int>(rows[static_cast<std::size_t>(last - 1)].size()) + 1;
-  return console::ScreenPosition{last, last == prompt ? std::max(column, 3) : column};
+  return console::ScreenPosition{
+      last, static_cast<int>(rows[static_cast<std::size_t>(last - 1)].size()) + 1};
 }
 
 }  // namespace app

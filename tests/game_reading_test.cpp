@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <regex>
 #include <utility>
 
@@ -171,6 +172,20 @@ TEST(Reading, EachScreenOnceWithTheTypedLineAndItsCaret) {
   EXPECT_EQ(game.staleTimeLeft, 0);
 }
 
+// A line too long for the prompt's row starts on the row below it, the caret after it there.
+TEST(Reading, CaretAfterALineTooLongForThePromptsRow) {
+  ReadGame game;
+  game.host.TapAt(kOpeningKey, CharacterKey(' '));
+  const std::string line(79, 'A');
+  game.host.TypeAt(2.0, line, 0.05);
+  game.Play(8);
+
+  ASSERT_FALSE(game.news.empty());
+  const console::ReaderState& state = game.news.back().state;
+  EXPECT_EQ(state.text, ReaderText("location_1") + "\n" + line);
+  EXPECT_EQ(state.caret, static_cast<int>(state.text.size()));
+}
+
 // Left at the prompt to the time-out: the passes bring nothing but the time left, one figure
 // a second, said aloud as it reaches each minute, 30 and 10 seconds. The time-out's screen is
 // read, then its end message at once, with no time left and no caret.
@@ -258,6 +273,29 @@ TEST(Reading, EndMessageAtOnce) {
             ReaderText("location_1", "QUIT") + "\n\n\n\n\n\n" + "Press any key to continue");
   EXPECT_EQ(end.state.timeLeft, "");
   EXPECT_EQ(end.state.caret, -1);
+}
+
+// The countdown's picture " ###:##.###" on row 2 is the time left, in whole seconds, and is
+// not heard; "  8:60.000" is how the picture rounds 539.9999 s. Anything else is heard.
+TEST(Reading, CountdownRow) {
+  const app::GameReadingRules rules;
+  const std::pair<const char*, std::optional<int>> cases[] = {
+      {"                                  9:59.480", 599},
+      {"                                  9: 5.250", 545},
+      {"                                 10: 0.000", 600},
+      {"                                  8:60.000", 540},
+      {"                                  0: 0.033", 0},
+      {"", std::nullopt},
+      {"                                  9:59", std::nullopt},
+      {"                                 Written by", std::nullopt},
+  };
+  for (const auto& [row, seconds] : cases) {
+    std::array<std::string_view, console::kRows> rows{};
+    rows[1] = row;
+    EXPECT_EQ(rules.SecondsLeft(rows), seconds) << row;
+    EXPECT_EQ(rules.Unheard(2, row), seconds.has_value()) << row;
+    EXPECT_FALSE(rules.Unheard(3, row)) << row;
+  }
 }
 
 TEST(Reading, TimeLeftInWords) {
