@@ -14,7 +14,7 @@ std::string_view TrimmedRight(std::string_view text) {
   return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
 }
 
-// Whether a countdown going from `before` to `after` whole seconds passes a moment that is
+// Whether a time left going from `before` to `after` whole seconds passes a moment that is
 // said aloud: a whole minute, 30 or 10 seconds.
 bool PassesMark(int before, int after) {
   if (after >= before) return false;
@@ -52,9 +52,9 @@ ReaderNews ReaderFeed::Frame(ScreenRows rows, ScreenPosition cursor,
     if (!rules_.Unheard(i + 1, shown[i])) heard[i] = shown[i];
     if (!heard[i].empty()) lastHeard = i;
   }
-  const bool ending = rules_.IsFinalMessage(shown[kRows - 1]);
+  const bool finalShown = rules_.IsFinalMessage(shown[kRows - 1]);
   std::optional<ScreenPosition> caret;
-  if (!ending) caret = rules_.Caret(trimmed, cursor);
+  if (!finalShown) caret = rules_.Caret(trimmed, cursor);
   if (caret) {
     caret->row = std::clamp(caret->row, 1, kRows);
     caret->column = std::max(caret->column, 1);
@@ -81,8 +81,8 @@ ReaderNews ReaderFeed::Frame(ScreenRows rows, ScreenPosition cursor,
   }
   news.textChanged = !news.newScreen && text != state_.text;
   news.caretMoved = caretOffset != state_.caret;
-  const std::string finalMessage = ending ? std::string(shown[kRows - 1]) : std::string();
-  news.finalMessage = ending && finalMessage != state_.finalMessage;
+  const std::string finalMessage = finalShown ? std::string(shown[kRows - 1]) : std::string();
+  news.finalMessage = finalShown && finalMessage != state_.finalMessage;
 
   state_.text = std::move(text);
   state_.caret = caretOffset;
@@ -90,7 +90,7 @@ ReaderNews ReaderFeed::Frame(ScreenRows rows, ScreenPosition cursor,
   heard_ = std::move(heard);
   liveFrom_ = lastHeard < 0 ? kRows : std::min(lastHeard, caret ? caret->row - 1 : kRows);
 
-  TakeTimeLeft(ending ? std::nullopt : rules_.SecondsLeft(trimmed), steadyNanoseconds, news);
+  TakeTimeLeft(finalShown ? std::nullopt : rules_.SecondsLeft(trimmed), steadyNanoseconds, news);
   return news;
 }
 
@@ -101,7 +101,8 @@ void ReaderFeed::TakeTimeLeft(std::optional<int> seconds, std::int64_t now, Read
     news.announceTimeLeft = PassesMark(*secondsLeft_, *seconds);
     secondsChangedAt_ = now;
   } else if (seconds) {
-    // The countdown comes (back): it starts afresh, and its next figure is taken as it shows.
+    // The time left comes (back) on the screen: it starts afresh, and its next figure is taken
+    // as it shows.
     secondsChangedAt_ = now - kSecond;
   }
   secondsLeft_ = seconds;

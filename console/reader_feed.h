@@ -13,14 +13,14 @@
 //   as a new screen and then its continuation.)
 // - A new screen is one that changes a heard row above the live part of the last frame: the
 //   rows from the caret's (or, with no caret, the last heard row) down. Changes only in the
-//   live part continue the screen (a letter typed or rubbed out, the echo running on).
+//   live part continue the screen (a letter typed or rubbed out at the caret, a line added).
 // - The final message is news in the frame it appears in. While it stands nothing else is
 //   live: no caret, no time left (the program ends at the next key).
 // - The time left follows the screen's whole seconds; a new figure is taken at most once a
-//   second of steady time, while the countdown's coming and going is taken at once. It is
-//   announced as the countdown passes a whole minute, 30 or 10 seconds from one frame to the
-//   next while it stays on the screen, in the words of the time then left. A countdown that
-//   comes back with a screen starts afresh: a mark passed while it was away is not announced.
+//   second of steady time, while its coming and going is taken at once. It is announced as
+//   it passes a whole minute, 30 or 10 seconds from one frame to the next while it stays on
+//   the screen, in the words of the time then left. A time left that comes back with a
+//   screen starts afresh: a mark passed while it was away is not announced.
 // - `text` is the rows down to the last heard one (or the caret's, if lower); a caret past its
 //   row's last character stands at the row's end.
 // - A frame that changes nothing the reader is given brings no news.
@@ -59,9 +59,9 @@ class ReadingRules {
   // Whether `row` (1-30), showing `text`, is one a reader should not hear: one that changes
   // every pass. It reads as an empty row.
   virtual bool Unheard(int row, std::string_view text) const;
-  // The whole seconds of time left the screen shows; none when it shows no countdown.
+  // The whole seconds of time left the screen shows; none when it shows none.
   virtual std::optional<int> SecondsLeft(ScreenRows rows) const;
-  // `seconds` of time left, said in words ("9 minutes 56 seconds left").
+  // `seconds` of time left, in the words a reader says.
   virtual std::string TimeLeftInWords(int seconds) const;
   // Whether the last row, showing `text`, holds a message that ends the program at the next
   // key.
