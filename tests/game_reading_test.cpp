@@ -2,8 +2,8 @@
 // line with its caret, the time left in words and when it is said, the end message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <regex>
 #include <utility>
@@ -56,12 +56,11 @@ class ReadGame {
 
  private:
   void Take(const console::Page& page, double time) {
-    constexpr std::size_t kBand =
-        static_cast<std::size_t>(console::kCellHeight) * console::kScreenWidth;
     for (int row = 0; row < console::kRows; ++row) {
-      const std::size_t at = static_cast<std::size_t>(row) * kBand;
-      if (!first_ && std::memcmp(page.data() + at, last_.data() + at, kBand) == 0) continue;
-      std::memcpy(last_.data() + at, page.data() + at, kBand);
+      const console::Cell* cells = console::RowOf(page, row);
+      console::Cell* kept = console::RowOf(last_, row);
+      if (!first_ && std::equal(cells, cells + console::kColumns, kept)) continue;
+      std::copy(cells, cells + console::kColumns, kept);
       rows_[static_cast<std::size_t>(row)] = console::DecodeRow(page, row + 1);
     }
     first_ = false;
