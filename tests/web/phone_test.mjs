@@ -146,6 +146,22 @@ class Phone {
     return this.shows('location_1');
   }
 
+  // As Android's keyboards in Chrome and Firefox send it: no physical key named, a letter as
+  // key code 229 with the text in an input event, Enter and Backspace as keys of their own
+  // with no input event.
+  async android(...presses) {
+    this.devtools ??= await this.page.context().newCDPSession(this.page);
+    const key = (type, fields) => this.devtools.send('Input.dispatchKeyEvent', {type, ...fields});
+    for (const press of presses) {
+      const named = {Enter: 13, Backspace: 8}[press];
+      const fields = named ? {key: press, windowsVirtualKeyCode: named}
+        : {key: 'Unidentified', windowsVirtualKeyCode: 229};
+      await key('rawKeyDown', fields);
+      if (!named) await this.devtools.send('Input.insertText', {text: press});
+      await key('keyUp', fields);
+    }
+  }
+
   async fieldText() {
     return this.page.locator('#typing').inputValue();
   }
@@ -216,6 +232,46 @@ const groups = {
       await phone.close();
     });
 
+    test('Android\'s keyboard: letters as key 229, Enter and Backspace with no key code',
+        async () => {
+          const {server} = await servedCopy();
+          const phone = await Phone.open(await browser(PHONE), server.url);
+          await phone.firstTurn();
+          await phone.page.evaluate(() => {
+            window.testEnterKept = [];
+            addEventListener('keydown', (event) => {
+              if (event.key === 'Enter') window.testEnterKept.push(event.defaultPrevented);
+            });
+          });
+          await phone.android('w', 'x');
+          await phone.echoes('> WX');
+          await phone.android('Backspace');
+          await phone.echoes('> W');
+          await phone.android('Enter');
+          await phone.shows('location_2');
+          await phone.android('s', 'Enter');
+          await phone.shows('location_3');
+          // The browser was left nothing to do with Enter.
+          assert.deepEqual(await phone.page.evaluate(() => window.testEnterKept), [true, true]);
+          assert.equal(await phone.fieldText(), '');
+          await phone.close();
+        });
+
+    test('a line break pasted or typed in one piece with the text sends the command',
+        async () => {
+          const {server} = await servedCopy();
+          const context = await browser(PHONE);
+          await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+          const phone = await Phone.open(context, server.url);
+          await phone.firstTurn();
+          await phone.page.evaluate(() => navigator.clipboard.writeText('w\n'));
+          await phone.page.keyboard.press('Control+V');
+          await phone.shows('location_2');
+          await phone.type('s\n');
+          await phone.shows('location_3');
+          await phone.close();
+        });
+
     test('Backspace, compositions and odd characters from the soft keyboard; a hardware ' +
         'keyboard as on a desktop', async () => {
       const {server} = await servedCopy();
@@ -230,14 +286,25 @@ const groups = {
         ['a deletion backward', () => phone.page.locator('#typing').evaluate((field) => {
           field.dispatchEvent(new InputEvent('input', {inputType: 'deleteContentBackward'}));
         }), '> QUI'],
-        ['a composition cancelled', async () => {
+        // A word being typed or swiped shows as it grows and shrinks, as typed keys would;
+        // committed, it is not typed again.
+        ['a composition growing', async () => {
+          await compose('z');
           await compose('ze');
-          await compose('');
-        }, '> QUI'],
+          await compose('zek');
+        }, '> QUIZEK', 'zek'],
+        ['a composition shrinking', () => compose('ze'), '> QUIZE', 'ze'],
+        ['a composition cancelled', () => compose(''), '> QUI'],
         ['a composition committed', async () => {
           await compose('t');
           await ime.send('Input.insertText', {text: 't'});
         }, '> QUIT'],
+        ['a composition committed as another word', async () => {
+          await compose('ab');
+          await ime.send('Input.insertText', {text: 'e'});
+        }, '> QUITE'],
+        ['a hardware Backspace after it', () => phone.page.keyboard.press('Backspace'),
+          '> QUIT'],
         // No key of the game types these: nothing reaches the line, nothing sticks.
         ['accents and emoji', () => phone.type('é😀'), '> QUIT'],
         // Keys of a hardware keyboard reach the game once, not again through the field.
@@ -252,12 +319,13 @@ const groups = {
         }, '> QUITE'],
         ['a hardware Backspace again', () => phone.page.keyboard.press('Backspace'), '> QUIT'],
       ];
-      for (const [what, step, echo] of steps) {
+      // The field holds nothing but a composition going on.
+      for (const [what, step, echo, field = ''] of steps) {
         await step();
         const rows = await phone.echoes(echo);
         await phone.page.waitForTimeout(200);
         assert.equal(prompt(await phone.rows()), prompt(rows), `after ${what}`);
-        assert.equal(await phone.fieldText(), '', `the field keeps text after ${what}`);
+        assert.equal(await phone.fieldText(), field, `the field's text after ${what}`);
       }
       await phone.page.keyboard.press('Enter');
       await phone.waitFor((rows) => rows[29] === END_MESSAGE, 'the end message');

@@ -186,7 +186,7 @@
       const heap = this.module.HEAPU8;
       const buffer = this.module._WebKeyText();
       let at = buffer;
-      for (const text of [event.code, down ? event.key : '']) {
+      for (const text of [event.code, event.key]) {
         const bytes = encoder.encode(text).subarray(0, 60);
         heap.set(bytes, at);
         heap[at + bytes.length] = 0;
