@@ -353,8 +353,10 @@ const groups = {
           await game.page.keyboard.press('Space');
           const rows = await game.waitFor((r) => countdown(r) !== null && countdown(r) < 540,
               'the prompt again');
+          // The first said since the help screen came up is the one at the return (a moment
+          // may follow soon after it).
           const said = await game.texts('time-left-said');
-          assert.equal(said.length, 1, `said: ${said}`);
+          assert.ok(said.length >= 1, 'nothing said at the return');
           const left = secondsInWords(said[0]);
           assert.ok(Math.abs(left - countdown(rows)) <= 2, `"${said[0]}" at ${countdown(rows)} s`);
           await game.close();

@@ -30,12 +30,12 @@ document.addEventListener('DOMContentLoaded', () => {
   const timeLeftSaid = document.getElementById('time-left-said');
   const finalScreen = document.getElementById('final-screen');
   const loadError = document.getElementById('load-error');
-  // The game being played, null before the first and between games.
-  let game = null;
   const gameOver = document.getElementById('game-over');
   const playAgain = document.getElementById('play-again');
-  const encoder = new TextEncoder();
   const typing = document.getElementById('typing');
+  const encoder = new TextEncoder();
+  // The game being played; null before the first, between games and with none to be had.
+  let game = null;
 
   // The game could not be had: said on the page, in place of the screen. With no game the
   // page is a plain page: no keys taken, no soft keyboard opened, its text can be selected.
