@@ -85,6 +85,12 @@ int SecondsOnClock(std::string_view row) {
   return minutes * 60 + seconds;
 }
 
+// The held key a keydown or keyup is about. Android's soft keyboards name no physical key,
+// so their Enter and Backspace are told apart by what they type.
+std::string HeldName(const std::string& code, const std::string& key) {
+  return code.empty() ? "typed " + key : code;
+}
+
 }  // namespace
 
 WebHost::WebHost() : localAtStart_(WebLocalSeconds()) { host = this; }
@@ -177,7 +183,8 @@ void WebHost::Exit(int status) {
 
 WebKeyMeaning WebHost::KeyDown(const std::string& code, const std::string& key, WebModifiers held,
                                bool repeat) {
-  const auto found = held_.find(code);
+  const std::string name = HeldName(code, key);
+  const auto found = held_.find(name);
   if (repeat && found != held_.end()) {
     // An auto-repeat gives what the first press gave; reserved keys act once per press.
     const WebKeyMeaning& first = found->second;
@@ -190,7 +197,7 @@ WebKeyMeaning WebHost::KeyDown(const std::string& code, const std::string& key, 
     // again"'s): nothing until it is let go and pressed again.
     return {WebKeyMeaning::Kind::kIgnored, {}, meaning.ownKey};
   }
-  held_[code] = meaning;
+  held_[name] = meaning;
   switch (meaning.kind) {
     case WebKeyMeaning::Kind::kKey:
       keys_.Press(meaning.key);
@@ -204,8 +211,8 @@ WebKeyMeaning WebHost::KeyDown(const std::string& code, const std::string& key, 
   return meaning;
 }
 
-void WebHost::KeyUp(const std::string& code) {
-  const auto found = held_.find(code);
+void WebHost::KeyUp(const std::string& code, const std::string& key) {
+  const auto found = held_.find(HeldName(code, key));
   if (found == held_.end()) return;
   if (found->second.kind == WebKeyMeaning::Kind::kKey) keys_.Release(found->second.key);
   held_.erase(found);
@@ -246,8 +253,11 @@ EMSCRIPTEN_KEEPALIVE int WebKeyDown(int modifiers) {
   return static_cast<int>(meaning.kind) | (meaning.ownKey ? 16 : 0);
 }
 
+// The code and the key are in WebKeyText, as for WebKeyDown.
 EMSCRIPTEN_KEEPALIVE void WebKeyUp() {
-  if (console::host != nullptr) console::host->KeyUp(console::keyText);
+  if (console::host == nullptr) return;
+  const std::string code(console::keyText);
+  console::host->KeyUp(code, console::keyText + code.size() + 1);
 }
 
 EMSCRIPTEN_KEEPALIVE void WebBlur() {

@@ -46,7 +46,7 @@ class WebHost final : public Host {
   // key `code` typing `key`. Returns what the press meant, for the page to act on.
   WebKeyMeaning KeyDown(const std::string& code, const std::string& key, WebModifiers held,
                         bool repeat);
-  void KeyUp(const std::string& code);
+  void KeyUp(const std::string& code, const std::string& key);
   // The page lost the focus: every key still held is released.
   void ReleaseAll();
   // Text from the soft keyboard's input events (typed_text.h): each character a press and
@@ -62,7 +62,8 @@ class WebHost final : public Host {
 
   const double localAtStart_;
   KeyInput keys_;
-  // What each held physical key gave when pressed, so its release gives the same.
+  // What each held key gave when pressed, so its release gives the same: by its physical
+  // key, or by what it types where the browser names none (HeldName).
   std::map<std::string, WebKeyMeaning, std::less<>> held_;
   // The frame as RGBA words, the canvas's pixel order, kept whole between frames.
   std::array<std::uint32_t, kPixels> rgba_{};

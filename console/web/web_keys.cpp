@@ -31,14 +31,20 @@ constexpr ScanEntry kKeypadKeys[] = {
 
 struct ModifierEntry {
   std::string_view code;
+  std::string_view key;  // what it types, for a keyboard that names no physical key
   Modifier modifier;
 };
+// Where a keyboard names no side, the left one.
 constexpr ModifierEntry kModifierCodes[] = {
-    {"ShiftLeft", Modifier::kLeftShift},   {"ShiftRight", Modifier::kRightShift},
-    {"ControlLeft", Modifier::kLeftCtrl},  {"ControlRight", Modifier::kRightCtrl},
-    {"AltLeft", Modifier::kLeftAlt},       {"AltRight", Modifier::kRightAlt},
-    {"CapsLock", Modifier::kCapsLock},     {"NumLock", Modifier::kNumLock},
-    {"ScrollLock", Modifier::kScrollLock},
+    {"ShiftLeft", "Shift", Modifier::kLeftShift},
+    {"ShiftRight", "", Modifier::kRightShift},
+    {"ControlLeft", "Control", Modifier::kLeftCtrl},
+    {"ControlRight", "", Modifier::kRightCtrl},
+    {"AltLeft", "Alt", Modifier::kLeftAlt},
+    {"AltRight", "AltGraph", Modifier::kRightAlt},
+    {"CapsLock", "CapsLock", Modifier::kCapsLock},
+    {"NumLock", "NumLock", Modifier::kNumLock},
+    {"ScrollLock", "ScrollLock", Modifier::kScrollLock},
 };
 
 int ScanOf(std::string_view name, const auto& table) {
@@ -52,20 +58,26 @@ int ScanOf(std::string_view name, const auto& table) {
 
 WebKeyMeaning MeaningOfWebKey(std::string_view code, std::string_view key, WebModifiers held) {
   using Kind = WebKeyMeaning::Kind;
+  // A soft keyboard (Android's, in Chrome and Firefox) and some remapping tools name no
+  // physical key: then the typed key says which key it was, for every key the game takes.
+  const bool unnamed = code.empty();
   // Ctrl+Pause comes as the Pause key typing "Cancel".
-  if (code == "Pause") return {held.ctrl ? Kind::kBreak : Kind::kPause, {}, true};
-  const bool enter = code == "Enter" || code == "NumpadEnter";
+  if (code == "Pause" || (unnamed && (key == "Pause" || key == "Cancel")))
+    return {held.ctrl ? Kind::kBreak : Kind::kPause, {}, true};
+  const bool enter = code == "Enter" || code == "NumpadEnter" || (unnamed && key == "Enter");
   if (enter && held.alt) return {Kind::kFullScreen, {}, true};
   // A shortcut of the browser's (Ctrl+L, Ctrl+T, Alt+D, ...) still reaches the game, as it
   // would in the window, but the browser keeps it.
   const bool own = !held.ctrl && !held.alt && !held.meta;
   for (const auto& entry : kModifierCodes) {
-    if (entry.code == code) return {Kind::kKey, ModifierKey(entry.modifier), own};
+    if (unnamed ? !entry.key.empty() && entry.key == key : entry.code == code)
+      return {Kind::kKey, ModifierKey(entry.modifier), own};
   }
-  int scanCode = code.starts_with("Numpad") ? ScanOf(key, kKeypadKeys) : ScanOf(code, kScanCodes);
+  const std::string_view named = unnamed ? key : code;
+  int scanCode = code.starts_with("Numpad") ? ScanOf(key, kKeypadKeys) : ScanOf(named, kScanCodes);
   // F-keys are the game's whatever is held, so the browser's help, reload and full screen
   // stay out of its way.
-  if (scanCode != 0) return {Kind::kKey, ScanKey(scanCode), own || code.starts_with('F')};
+  if (scanCode != 0) return {Kind::kKey, ScanKey(scanCode), own || named.starts_with('F')};
   if (enter) return {Kind::kKey, CharacterKey('\r'), own};
   if (key == "Backspace") return {Kind::kKey, CharacterKey('\b'), own};
   if (key == "Tab") return {Kind::kKey, CharacterKey('\t'), own};

@@ -34,6 +34,7 @@ struct WebModifiers {
 
 // The meaning of a keydown: `code` is the event's physical key ("KeyA", "ArrowUp",
 // "Numpad7"), `key` what it types with Shift and Caps Lock applied ("a", "A", "Home", "Enter").
+// An empty `code` (Android's soft keyboards name no physical key) leaves `key` to say it.
 WebKeyMeaning MeaningOfWebKey(std::string_view code, std::string_view key, WebModifiers held);
 
 }  // namespace console

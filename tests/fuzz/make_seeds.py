@@ -91,6 +91,9 @@ write("web_keys", [
     w(1, "KeyL", "l") + w(1, "KeyA", "a") + w(3, "KeyD", "d") + w(4, "KeyC", "c"),
     w(0, "Quote", "Dead") + w(0, "KeyE", "é") + w(0, "MetaLeft", "Meta") + w(0, "", ""),
     w(0, "CapsLock", "CapsLock") + w(0, "NumLock", "NumLock") + w(1, "BracketLeft", "["),
+    # Android's soft keyboards name no physical key.
+    w(0, "", "Enter") + w(0, "", "Backspace") + w(0, "", "Unidentified") + w(1, "", "F5") +
+    w(0, "", "ArrowUp") + w(0, "", "Shift") + w(2, "", "Enter") + w(1, "", "Cancel"),
 ])
 
 # The soft keyboard: a piece length (0 is the page's 255), then text as input events carry it:

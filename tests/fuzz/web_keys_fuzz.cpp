@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view key = Take(data, size, at);
     const WebKeyMeaning meaning = console::MeaningOfWebKey(code, key, held);
     if (meaning.kind == WebKeyMeaning::Kind::kKey) {
-      Check(fuzzing::WindowCouldGive(meaning.key), "a key outside the window's tables: " +
-                                                       fuzzing::Describe(meaning.key));
+      Check(fuzzing::WindowCouldGive(meaning.key),
+            "a key outside the window's tables: " + fuzzing::Describe(meaning.key));
     } else {
       Check(meaning.key == console::Key{}, "a key with a meaning that is no key");
     }
@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // keys, the function keys and the reserved keys are taken from it.
     const bool shortcut = held.ctrl || held.alt || held.meta;
     if (shortcut && meaning.ownKey && meaning.kind == WebKeyMeaning::Kind::kKey) {
-      Check(code.starts_with('F'), "a browser shortcut taken by the game");
+      // A key with no physical key named is known by what it types.
+      Check((code.empty() ? key : code).starts_with('F'), "a browser shortcut taken by the game");
     }
     if (meaning.kind == WebKeyMeaning::Kind::kIgnored) {
       Check(!meaning.ownKey, "an ignored key kept from the browser");

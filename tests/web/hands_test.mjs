@@ -21,15 +21,15 @@ const SCREENS = join(dirname(fileURLToPath(import.meta.url)), '..', 'game_screen
 const END_MESSAGE = 'Press any key to continue';
 const TWO_COLOURS = ['0,0,0', '170,170,170'];
 
-// Serves the site on loopback; `wasm`: 'right', 'wrong type' (application/octet-stream, as
-// many static hosts do) or 'missing' (404).
-async function serve(wasm = 'right') {
+// Serves the site on loopback; `wasmType`: the module's type (application/octet-stream, as
+// many static hosts send it, is a wrong one); `missing`: a file of it answered with 404.
+async function serve({wasmType = 'application/wasm', missing: lost = null} = {}) {
   const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-    '.wasm': wasm === 'wrong type' ? 'application/octet-stream' : 'application/wasm'};
+    '.wasm': wasmType};
   const server = createServer((request, response) => {
     const path = new URL(request.url, 'http://x').pathname;
     const file = normalize(join(site, path === '/' ? 'index.html' : path));
-    const missing = wasm === 'missing' && file.endsWith('.wasm');
+    const missing = lost !== null && path === `/${lost}`;
     let body = null;
     try {
       if (!missing && file.startsWith(normalize(site)) && statSync(file).isFile()) {
@@ -320,16 +320,45 @@ const groups = {
             window.testClockSpeed = 30;
           });
           await game.shows('time_out', 40000);
-          assert.deepEqual(await game.texts('time-left-said'), [
-            '9 minutes left', '8 minutes left', '7 minutes left', '6 minutes left',
-            '5 minutes left', '4 minutes left', '3 minutes left', '2 minutes left',
-            '1 minute left', '30 seconds left', '10 seconds left',
-          ]);
+          // Each moment once, as the time left then: the moment itself, or a little less
+          // where a slow pass went over it (never the time of the next moment).
+          const said = (await game.texts('time-left-said')).map(secondsInWords);
+          const moments = [540, 480, 420, 360, 300, 240, 180, 120, 60, 30, 10];
+          assert.equal(said.length, moments.length, `said: ${said}`);
+          moments.forEach((moment, i) => assert.ok(said[i] <= moment &&
+              said[i] > (moments[i + 1] ?? 0), `said: ${said}`));
           // No countdown on the screen: none in words.
           assert.equal(await words(), '');
           for (const text of await game.texts('screen-text')) {
             assert.ok(!/\d:[ \d]\d\.\d{3}/.test(text), `a countdown read out: ${text}`);
           }
+          await game.close();
+        });
+
+    test('a minute passed on the help screen: back at the prompt, the time truly left',
+        async () => {
+          const game = await Page.open({clock: true});
+          await game.firstTurn();
+          await game.command('help', 'help');
+          // A minute and a half on the help screen, past the nine minutes.
+          await game.page.evaluate(() => {
+            window.testClockSpeed = 60;
+          });
+          await game.page.waitForTimeout(1500);
+          await game.page.evaluate(() => {
+            window.testClockSpeed = 1;
+          });
+          await game.page.keyboard.press('Space');
+          await game.page.waitForTimeout(100);
+          await game.page.keyboard.press('Space');
+          const rows = await game.waitFor((r) => countdown(r) !== null && countdown(r) < 540,
+              'the prompt again');
+          // The first said since the help screen came up is the one at the return (a moment
+          // may follow soon after it).
+          const said = await game.texts('time-left-said');
+          assert.ok(said.length >= 1, 'nothing said at the return');
+          const left = secondsInWords(said[0]);
+          assert.ok(Math.abs(left - countdown(rows)) <= 2, `"${said[0]}" at ${countdown(rows)} s`);
           await game.close();
         });
   },
@@ -422,7 +451,7 @@ const groups = {
 
   Loading() {
     test('a module served as application/octet-stream still plays', async () => {
-      const other = await serve('wrong type');
+      const other = await serve({wasmType: 'application/octet-stream'});
       const game = await Page.open({url: other.url});
       await game.firstTurn();
       assert.ok(await game.page.locator('#load-error').isHidden());
@@ -431,7 +460,7 @@ const groups = {
     });
 
     test('a missing module: a message saying what failed and what to serve', async () => {
-      const other = await serve('missing');
+      const other = await serve({missing: 'gravenhold.wasm'});
       const game = await Page.open({url: other.url});
       const message = game.page.locator('#load-error');
       await message.waitFor({state: 'visible', timeout: 5000});
@@ -445,6 +474,48 @@ const groups = {
       await game.close(['Failed to load resource: the server responded with a status of 404']);
       other.close();
     });
+
+    test('a missing script of the page: the message names it, whichever it is', async () => {
+      for (const file of ['page.js', 'typing.js', 'screen_view.js', 'gravenhold.js']) {
+        const other = await serve({missing: file});
+        const game = await Page.open({url: other.url});
+        const message = game.page.locator('#load-error');
+        await message.waitFor({state: 'visible', timeout: 5000});
+        await game.page.waitForLoadState('load');
+        const text = await message.textContent();
+        assert.ok(text.includes(`${file} could not be loaded`), `${file} missing: ${text}`);
+        assert.ok(await game.page.locator('#screen').isHidden(), `${file} missing`);
+        await game.close(['Failed to load resource: the server responded with a status of 404']);
+        other.close();
+      }
+    });
+
+    test('the message is a plain page: no soft keyboard on a tap, its text can be selected',
+        async () => {
+          const other = await serve({missing: 'gravenhold.wasm'});
+          const phone = await Page.open({url: other.url, options: {viewport: {width: 390,
+            height: 844}, deviceScaleFactor: 3, isMobile: true, hasTouch: true}});
+          const message = phone.page.locator('#load-error');
+          await message.waitFor({state: 'visible', timeout: 5000});
+          const box = await message.boundingBox();
+          await phone.page.touchscreen.tap(box.x + 10, box.y + 10);
+          await phone.page.waitForTimeout(200);
+          assert.equal(await phone.page.evaluate(() => document.activeElement.id), '');
+          await phone.close(['status of 404']);
+
+          const desk = await Page.open({url: other.url});
+          const shown = desk.page.locator('#load-error');
+          await shown.waitFor({state: 'visible', timeout: 5000});
+          const {x, y, width, height} = await shown.boundingBox();
+          await desk.page.mouse.move(x + 1, y + 1);
+          await desk.page.mouse.down();
+          await desk.page.mouse.move(x + width - 1, y + height - 1, {steps: 5});
+          await desk.page.mouse.up();
+          const selected = await desk.page.evaluate(() => getSelection().toString());
+          assert.ok(selected.includes('gravenhold.wasm could not be fetched'), `selected: "${selected}"`);
+          await desk.close(['status of 404']);
+          other.close();
+        });
   },
 };
 

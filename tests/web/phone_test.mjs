@@ -37,11 +37,12 @@ after(async () => {
   for (const cleanup of cleanups.reverse()) await cleanup();
 });
 
-// A copy of the built site, served on loopback; a test may put a second build in its place.
-async function servedCopy() {
+// A copy of the built site in each of `folders` of one root, served on loopback (`options`
+// as site.mjs's serve); a test may put a second build in the place of one.
+async function servedCopy(folders = [''], options = {}) {
   const root = mkdtempSync(join(tmpdir(), 'gravenhold-site-'));
-  cpSync(site, root, {recursive: true});
-  const server = await serve(root);
+  for (const folder of folders) cpSync(site, join(root, folder), {recursive: true});
+  const server = await serve(root, options);
   cleanups.push(async () => {
     server.close();
     rmSync(root, {recursive: true, force: true});
@@ -146,6 +147,22 @@ class Phone {
     return this.shows('location_1');
   }
 
+  // As Android's keyboards in Chrome and Firefox send it: no physical key named, a letter as
+  // key code 229 with the text in an input event, Enter and Backspace as keys of their own
+  // with no input event.
+  async android(...presses) {
+    this.devtools ??= await this.page.context().newCDPSession(this.page);
+    const key = (type, fields) => this.devtools.send('Input.dispatchKeyEvent', {type, ...fields});
+    for (const press of presses) {
+      const named = {Enter: 13, Backspace: 8}[press];
+      const fields = named ? {key: press, windowsVirtualKeyCode: named}
+        : {key: 'Unidentified', windowsVirtualKeyCode: 229};
+      await key('rawKeyDown', fields);
+      if (!named) await this.devtools.send('Input.insertText', {text: press});
+      await key('keyUp', fields);
+    }
+  }
+
   async fieldText() {
     return this.page.locator('#typing').inputValue();
   }
@@ -160,31 +177,47 @@ class Phone {
 // The names of the caches the page's origin holds.
 const cacheNames = (page) => page.evaluate(() => caches.keys());
 
-// Waits until the page is in the hands of its service worker and the cache holds the site
-// as one build, then gives that cache's name.
+// The cache of the build `version` of the copy of the site in the page's folder.
+const cacheOf = (page, version) => `gravenhold-${version} ${new URL('./', page.url())}`;
+
+// Waits until the page is in the hands of its service worker and the origin holds one cache
+// for the page's folder, then gives that cache's name.
 async function kept(page, name = null) {
   const until = Date.now() + 15000;
+  const scope = ` ${new URL('./', page.url())}`;
   for (;;) {
     const state = await page.evaluate(async () => ({
       controlled: navigator.serviceWorker.controller !== null,
       caches: await caches.keys(),
     }));
-    if (state.controlled && state.caches.length === 1 &&
-        (name === null || state.caches[0] === name)) {
-      return state.caches[0];
-    }
+    const own = state.caches.filter((cache) => cache.endsWith(scope));
+    if (state.controlled && own.length === 1 && (name === null || own[0] === name)) return own[0];
     if (Date.now() > until) assert.fail(`the site is not kept: ${JSON.stringify(state)}`);
     await page.waitForTimeout(100);
   }
 }
 
-// The cache name and files the service worker of the site in `root` keeps.
+// The build version and files the service worker of the site in `root` keeps.
 function workerOf(root) {
   const source = readFileSync(join(root, 'offline_worker.js'), 'utf8');
   return {
-    cache: /const CACHE = `\$\{PREFIX\}([0-9a-f]+)`/.exec(source)[1],
+    cache: /const CACHE = `\$\{PREFIX\}([0-9a-f]+) /.exec(source)[1],
     files: [...source.matchAll(/^ {2}'([^']+)': '[0-9a-f]{64}',$/gm)].map((m) => m[1]),
   };
+}
+
+// Makes the site in `root` a second build: one file changed, and its worker made by the
+// build's own step.
+function secondBuild(root) {
+  const first = workerOf(root);
+  appendFileSync(join(root, 'page.css'), '/* the second build */\n');
+  const made = spawnSync(cmake, [`-DSITE=${root}`, `-DFILES=${first.files.join(',')}`,
+    `-DTEMPLATE=${WORKER_TEMPLATE}`, `-DOUTPUT=${join(root, 'offline_worker.js')}`,
+    '-P', WORKER_WRITER]);
+  assert.equal(made.status, 0, made.stderr?.toString());
+  const second = workerOf(root);
+  assert.notEqual(second.cache, first.cache);
+  return second;
 }
 
 const groups = {
@@ -216,6 +249,46 @@ const groups = {
       await phone.close();
     });
 
+    test('Android\'s keyboard: letters as key 229, Enter and Backspace with no key code',
+        async () => {
+          const {server} = await servedCopy();
+          const phone = await Phone.open(await browser(PHONE), server.url);
+          await phone.firstTurn();
+          await phone.page.evaluate(() => {
+            window.testEnterKept = [];
+            addEventListener('keydown', (event) => {
+              if (event.key === 'Enter') window.testEnterKept.push(event.defaultPrevented);
+            });
+          });
+          await phone.android('w', 'x');
+          await phone.echoes('> WX');
+          await phone.android('Backspace');
+          await phone.echoes('> W');
+          await phone.android('Enter');
+          await phone.shows('location_2');
+          await phone.android('s', 'Enter');
+          await phone.shows('location_3');
+          // The browser was left nothing to do with Enter.
+          assert.deepEqual(await phone.page.evaluate(() => window.testEnterKept), [true, true]);
+          assert.equal(await phone.fieldText(), '');
+          await phone.close();
+        });
+
+    test('a line break pasted or typed in one piece with the text sends the command',
+        async () => {
+          const {server} = await servedCopy();
+          const context = await browser(PHONE);
+          await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+          const phone = await Phone.open(context, server.url);
+          await phone.firstTurn();
+          await phone.page.evaluate(() => navigator.clipboard.writeText('w\n'));
+          await phone.page.keyboard.press('Control+V');
+          await phone.shows('location_2');
+          await phone.type('s\n');
+          await phone.shows('location_3');
+          await phone.close();
+        });
+
     test('Backspace, compositions and odd characters from the soft keyboard; a hardware ' +
         'keyboard as on a desktop', async () => {
       const {server} = await servedCopy();
@@ -230,14 +303,25 @@ const groups = {
         ['a deletion backward', () => phone.page.locator('#typing').evaluate((field) => {
           field.dispatchEvent(new InputEvent('input', {inputType: 'deleteContentBackward'}));
         }), '> QUI'],
-        ['a composition cancelled', async () => {
+        // A word being typed or swiped shows as it grows and shrinks, as typed keys would;
+        // committed, it is not typed again.
+        ['a composition growing', async () => {
+          await compose('z');
           await compose('ze');
-          await compose('');
-        }, '> QUI'],
+          await compose('zek');
+        }, '> QUIZEK', 'zek'],
+        ['a composition shrinking', () => compose('ze'), '> QUIZE', 'ze'],
+        ['a composition cancelled', () => compose(''), '> QUI'],
         ['a composition committed', async () => {
           await compose('t');
           await ime.send('Input.insertText', {text: 't'});
         }, '> QUIT'],
+        ['a composition committed as another word', async () => {
+          await compose('ab');
+          await ime.send('Input.insertText', {text: 'e'});
+        }, '> QUITE'],
+        ['a hardware Backspace after it', () => phone.page.keyboard.press('Backspace'),
+          '> QUIT'],
         // No key of the game types these: nothing reaches the line, nothing sticks.
         ['accents and emoji', () => phone.type('é😀'), '> QUIT'],
         // Keys of a hardware keyboard reach the game once, not again through the field.
@@ -252,12 +336,13 @@ const groups = {
         }, '> QUITE'],
         ['a hardware Backspace again', () => phone.page.keyboard.press('Backspace'), '> QUIT'],
       ];
-      for (const [what, step, echo] of steps) {
+      // The field holds nothing but a composition going on.
+      for (const [what, step, echo, field = ''] of steps) {
         await step();
         const rows = await phone.echoes(echo);
         await phone.page.waitForTimeout(200);
         assert.equal(prompt(await phone.rows()), prompt(rows), `after ${what}`);
-        assert.equal(await phone.fieldText(), '', `the field keeps text after ${what}`);
+        assert.equal(await phone.fieldText(), field, `the field's text after ${what}`);
       }
       await phone.page.keyboard.press('Enter');
       await phone.waitFor((rows) => rows[29] === END_MESSAGE, 'the end message');
@@ -299,24 +384,16 @@ const groups = {
           const phone = await Phone.open(context, server.url);
           await phone.shows('opening');
           const first = workerOf(root);
-          assert.equal(await kept(phone.page), `gravenhold-${first.cache}`);
-
-          // The second build: one file changed, and its worker made by the build's own step.
-          appendFileSync(join(root, 'page.css'), '/* the second build */\n');
-          const made = spawnSync(cmake, [`-DSITE=${root}`, `-DFILES=${first.files.join(',')}`,
-            `-DTEMPLATE=${WORKER_TEMPLATE}`, `-DOUTPUT=${join(root, 'offline_worker.js')}`,
-            '-P', WORKER_WRITER]);
-          assert.equal(made.status, 0, made.stderr?.toString());
-          const second = workerOf(root);
-          assert.notEqual(second.cache, first.cache);
+          assert.equal(await kept(phone.page), cacheOf(phone.page, first.cache));
+          const second = secondBuild(root);
 
           // The next visit finds the new worker, which keeps the new build and drops the old.
           const fetched = server.installRequests.length;
           await phone.page.reload();
-          await kept(phone.page, `gravenhold-${second.cache}`);
+          await kept(phone.page, cacheOf(phone.page, second.cache));
           const taken = new Set(server.installRequests.slice(fetched));
           assert.deepEqual(second.files.filter((file) => !taken.has(`/${file}`)), []);
-          assert.deepEqual(await cacheNames(phone.page), [`gravenhold-${second.cache}`]);
+          assert.deepEqual(await cacheNames(phone.page), [cacheOf(phone.page, second.cache)]);
           await context.setOffline(true);
           await phone.page.reload();
           await phone.firstTurn();
@@ -324,6 +401,53 @@ const groups = {
           assert.ok(css.endsWith('/* the second build */\n'), 'the first build\'s page.css');
           await phone.close();
         });
+
+    test('a host that redirects index.html to its folder: the page loads again, online ' +
+        'and offline, at the root and in a folder', async () => {
+      for (const folder of ['', 'games/gravenhold/']) {
+        const {server} = await servedCopy([folder], {redirectIndex: true});
+        const context = await browser({...PHONE, serviceWorkers: 'allow'});
+        const phone = await Phone.open(context, server.url + folder);
+        await phone.shows('opening');
+        await kept(phone.page);
+        await phone.page.reload();
+        await phone.firstTurn();
+        await context.setOffline(true);
+        await phone.page.reload();
+        await phone.firstTurn();
+        // The installed game's start page, opened anew.
+        const again = await Phone.open(context, server.url + folder);
+        await again.firstTurn();
+        await again.close();
+        await phone.close();
+      }
+    });
+
+    test('two copies of the game on one origin keep each their own cache', async () => {
+      const {root, server} = await servedCopy(['gravenhold', 'gravenhold-beta']);
+      const context = await browser({...PHONE, serviceWorkers: 'allow'});
+      const phone = await Phone.open(context, `${server.url}gravenhold/`);
+      await phone.shows('opening');
+      const mine = await kept(phone.page);
+      // Caches as builds before this one named them, without their folder: one of each copy.
+      await phone.page.evaluate(async (url) => {
+        for (const [name, folder] of [['gravenhold-00000000000000ee', 'gravenhold'],
+          ['gravenhold-00000000000000ff', 'gravenhold-beta']]) {
+          await (await caches.open(name)).put(`${url}${folder}/page.css`, new Response(''));
+        }
+      }, server.url);
+      secondBuild(join(root, 'gravenhold-beta'));
+      const beta = await Phone.open(context, `${server.url}gravenhold-beta/`);
+      await beta.shows('opening');
+      const theirs = await kept(beta.page);
+      assert.deepEqual((await cacheNames(beta.page)).sort(),
+          [mine, theirs, 'gravenhold-00000000000000ee'].sort());
+      await beta.close();
+      await context.setOffline(true);
+      await phone.page.reload();
+      await phone.firstTurn();
+      await phone.close();
+    });
 
     test('over plain HTTP from a host name: no worker, and the game plays', async () => {
       const {server} = await servedCopy();

@@ -18,21 +18,27 @@ const TYPES = {
   '.png': 'image/png',
 };
 
-// Serves the files of `root` on 127.0.0.1, as any static host would, on a free port. Every
-// request is recorded: tests check that none comes after the page has loaded. What makes
-// the page installable is recorded apart: after the first visit the service worker fetches
-// the site once more to keep it (its own script, and the requests that name it as their
-// referrer), and the browser fetches the manifest and its icons when it likes.
-export async function serve(root) {
+// Serves the files of `root` on 127.0.0.1, as any static host would, on a free port: a
+// folder as its index.html, or with `redirectIndex`, as hosts with "clean URLs" do, the
+// folder alone, index.html answered with a redirect to it. Every request is recorded: tests
+// check that none comes after the page has loaded. What makes the page installable is
+// recorded apart: after the first visit the service worker fetches the site once more to
+// keep it (its own script, and the requests that name it as their referrer), and the browser
+// fetches the manifest and its icons when it likes.
+export async function serve(root, {redirectIndex = false} = {}) {
   const requests = [];
   const installRequests = [];
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const forInstalling = request.headers['service-worker'] === 'script' ||
         /\/offline_worker\.js$/.test(request.headers.referer ?? '') ||
-        /^\/(manifest\.webmanifest|icon-\d+\.png)$/.test(path);
+        /\/(manifest\.webmanifest|icon-\d+\.png)$/.test(path);
     (forInstalling ? installRequests : requests).push(path);
-    const file = normalize(join(root, path === '/' ? 'index.html' : path));
+    if (redirectIndex && path.endsWith('/index.html')) {
+      response.writeHead(308, {Location: path.slice(0, -'index.html'.length)}).end();
+      return;
+    }
+    const file = normalize(join(root, path.endsWith('/') ? `${path}index.html` : path));
     let body = null;
     if (file.startsWith(normalize(root))) {
       try {

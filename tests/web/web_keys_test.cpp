@@ -58,6 +58,16 @@ TEST(WebKeys, EventsGiveTheWindowsKeys) {
       {"Pause", "Pause", kNone, Kind::kPause, {}, true},
       {"Pause", "Cancel", kCtrl, Kind::kBreak, {}, true},
       {"Enter", "Enter", kAlt, Kind::kFullScreen, {}, true},
+      // No physical key named, as from Android's soft keyboards: the typed key says it.
+      {"", "Enter", kNone, Kind::kKey, {"\r", 13}, true},
+      {"", "Backspace", kNone, Kind::kKey, {"\b", 8}, true},
+      {"", "w", kNone, Kind::kKey, {"w", 119}, true},
+      {"", "ArrowLeft", kNone, Kind::kKey, {std::string("\0\x4b", 2), 0x4b00}, true},
+      {"", "F5", kCtrl, Kind::kKey, {std::string("\0\x3f", 2), 0x3f00}, true},
+      {"", "Shift", kNone, Kind::kKey, ModifierKey(Modifier::kLeftShift), true},
+      {"", "Enter", kAlt, Kind::kFullScreen, {}, true},
+      {"", "Pause", kNone, Kind::kPause, {}, true},
+      {"", "Unidentified", kNone, Kind::kIgnored, {}, false},  // a soft keyboard's 229
       // No character the screen's font could show, or none at all.
       {"KeyE", "\xc3\xa9", kNone, Kind::kIgnored, {}, false},
       {"Quote", "Dead", kNone, Kind::kIgnored, {}, false},

@@ -1,8 +1,14 @@
 // The game's web page: starts the game's module, shows its frames on the canvas, hands it
 // the page's keys and settles its waits; when the game ends, offers another.
+//
+// Run before the page is shown (a script in its head, not deferred): the page says by
+// default that this file could not be loaded, and its style leaves that unshown once this
+// script runs (the page-runs class). The rest waits for the page's other scripts.
 'use strict';
 
-(() => {
+document.documentElement.classList.add('page-runs');
+
+document.addEventListener('DOMContentLoaded', () => {
   const WIDTH = 640;
   const HEIGHT = 480;
   // What the module's WebKeyDown says a press was (console/web/web_keys.h).
@@ -26,7 +32,34 @@
   const loadError = document.getElementById('load-error');
   const gameOver = document.getElementById('game-over');
   const playAgain = document.getElementById('play-again');
+  const typing = document.getElementById('typing');
   const encoder = new TextEncoder();
+  // The game being played; null before the first, between games and with none to be had.
+  let game = null;
+
+  // The game could not be had: said on the page, in place of the screen. With no game the
+  // page is a plain page: no keys taken, no soft keyboard opened, its text can be selected.
+  function showLoadError(what) {
+    if (loadError.classList.contains('failed')) return;
+    loadError.querySelector('.what').textContent = what;
+    loadError.classList.add('failed');
+    loadError.hidden = false;
+    canvas.hidden = true;
+    gameOver.hidden = true;
+    if (game) game.stop();
+    game = null;
+    if (document.activeElement === typing) typing.blur();
+  }
+
+  // The page's other scripts, loaded before this part runs; missing, the page names them.
+  const missing = [['screen_view.js', typeof createScreenView],
+    ['typing.js', typeof listenForTyping]].find(([, type]) => type !== 'function');
+  if (missing) {
+    showLoadError(`${missing[0]} could not be loaded.`);
+    return;
+  }
+  loadError.hidden = true;
+  canvas.hidden = false;
   // The screen as the game last drew it; the canvas shows it fitted to the page.
   const frame = new ImageData(WIDTH, HEIGHT);
   const view = createScreenView(canvas, frame);
@@ -42,15 +75,6 @@
     workerTimers.delete(event.data);
     if (done) done();
   };
-
-  // The game's module could not be had: said on the page, in place of the screen.
-  function showLoadError(what) {
-    if (!loadError.hidden) return;
-    loadError.querySelector('.what').textContent = what;
-    loadError.hidden = false;
-    canvas.hidden = true;
-    gameOver.hidden = true;
-  }
 
   // The compiled module, fetched once: every game is a new instance of it. A host that
   // serves it under another type than application/wasm cannot have it compiled while it
@@ -170,8 +194,11 @@
       const before = this.secondsLeft;
       this.secondsLeft = seconds;
       if (before === null) return;
-      const passed = TIME_LEFT_SAID.filter((mark) => before > mark && seconds <= mark);
-      if (passed.length > 0) timeLeftSaid.textContent = timeLeftInWords(passed[passed.length - 1]);
+      // Said as it is now, not as the moment passed: a moment passed away from the prompt
+      // (on the help screen) or over a slow pass is long or a little gone.
+      if (TIME_LEFT_SAID.some((mark) => before > mark && seconds <= mark)) {
+        timeLeftSaid.textContent = timeLeftInWords(seconds);
+      }
     }
 
     // The game ended at a key after its end message: that screen stays with the button, so
@@ -186,7 +213,7 @@
       const heap = this.module.HEAPU8;
       const buffer = this.module._WebKeyText();
       let at = buffer;
-      for (const text of [event.code, down ? event.key : '']) {
+      for (const text of [event.code, event.key]) {
         const bytes = encoder.encode(text).subarray(0, 60);
         heap.set(bytes, at);
         heap[at + bytes.length] = 0;
@@ -254,8 +281,6 @@
     if (rest > 0 || minutes === 0) parts.push(`${rest} ${rest === 1 ? 'second' : 'seconds'}`);
     return `${parts.join(' ')} left`;
   }
-
-  let game = null;
 
   function start() {
     const current = new Game();
@@ -357,7 +382,6 @@
   });
   // A tap gives the focus to the text field, which opens the soft keyboard; only a tap's end
   // lets a page open it.
-  const typing = document.getElementById('typing');
   const touches = (event) => event.pointerType === 'touch' || event.pointerType === 'pen';
   document.addEventListener('pointerup', (event) => {
     if (game && event.target !== playAgain && touches(event)) typing.focus();
@@ -392,4 +416,4 @@
   });
 
   start();
-})();
+});
