@@ -244,9 +244,13 @@ class Reader(unittest.TestCase):
             run.read()
             run.press_for(1)
             run.wait_for_event("namechange", 0, second)
-            screen_at = len(run.events())
-            announced = run.wait_for_event("namechange", 1, "9 minutes left")
-            between = run.events()[screen_at:-1]
+            run.wait_for_event("namechange", 1, "9 minutes left")
+            events = run.events()
+            screen = events.index({"event": "namechange", "object": "-4", "child": "0",
+                                   "name": second})
+            announced = events.index({"event": "namechange", "object": "-4", "child": "1",
+                                      "name": "9 minutes left"})
+            between = events[screen + 1:announced]
             # The caret's move with the new screen may land here; nothing for the quiet seconds.
             self.assertLessEqual(len(between), 2, between)
             self.assertFalse([e for e in between if e["event"] in ("namechange", "valuechange")],
