@@ -114,15 +114,20 @@ class Log:
 
 
 class ReaderRun:
-    """The probe window fed `steps`, and the tests' reader reading it."""
+    """The probe window fed `steps` (or, without steps, the game itself), and the tests' reader
+    reading it."""
 
-    def __init__(self, steps, fake_uia=False):
+    def __init__(self, steps=None, fake_uia=False):
         self.script = tempfile.NamedTemporaryFile(mode="w", suffix=".txt")
-        self.script.write("\n".join(steps) + "\n")
-        self.script.flush()
         self.probe_log, self.reader_log = Log(), Log()
         self.processes = []
         self.window = None
+        self.steps = steps
+        if steps is None:
+            self.start("gravenhold.exe", [], self.probe_log)
+            return
+        self.script.write("\n".join(steps) + "\n")
+        self.script.flush()
         arguments = ["Z:" + self.script.name.replace("/", "\\")]
         if fake_uia:
             arguments.append("--fake-uia")
@@ -149,7 +154,8 @@ class ReaderRun:
     def read(self):
         """Starts the reader once the probe has given its first step; its reading of the
         object, as {"self": fields, 1: fields, 2: fields, "more": fields, "navigate": fields}."""
-        self.probe_log.wait_for(lambda line: line == "step 0", "first step")
+        if self.steps is not None:
+            self.probe_log.wait_for(lambda line: line == "step 0", "first step")
         deadline = time.monotonic() + DEADLINE
         while not self.window and time.monotonic() < deadline:
             found = x_session.window_ids()
@@ -222,6 +228,14 @@ class Reader(unittest.TestCase):
         self.assertEqual(more["location"], more["client"])
         # The caret after the prompt's ">": row 24, column 2, in 8 x 16 cells at 1 x.
         self.assertEqual(numbers(more["caret"]), (1 * 8, 23 * 16, 2, 16))
+
+    def test_the_game_window_answers_with_its_screen_object(self):
+        with ReaderRun() as run:
+            read = run.read()
+        self.assertEqual(int(read["self"]["role"]), ROLE_SYSTEM_DOCUMENT)
+        self.assertTrue(int(read["self"]["state"]) & STATE_READONLY)
+        self.assertEqual(int(read["self"]["children"]), 2)
+        self.assertEqual(read["more"]["location"], read["more"]["client"])
 
     def test_new_screens_the_time_left_when_due_and_the_final_message_are_announced(self):
         first, second = reader_text("location_1"), reader_text("location_2")
