@@ -63,8 +63,10 @@ def prompt_end(text):
     raise ValueError("no prompt")
 
 
-def step(text, news, caret=-1, time_left="", final="", after=None):
+def step(text, news, caret=-1, time_left="", final="", after=None, size=None):
     lines = ["step"] + ["text " + row if row else "text" for row in text.split("\n")]
+    if size:
+        lines.append("size %d %d" % size)
     lines += [f"caret {caret}", "news " + " ".join(news)]
     if time_left:
         lines.append("time " + time_left)
@@ -229,6 +231,22 @@ class Reader(unittest.TestCase):
         # The caret after the prompt's ">": row 24, column 2, in 8 x 16 cells at 1 x.
         self.assertEqual(numbers(more["caret"]), (1 * 8, 23 * 16, 2, 16))
 
+    def test_the_caret_follows_the_pictures_scale_and_bars(self):
+        text = reader_text("location_1")
+        caret = prompt_end(text)  # row 24, column 2
+        cases = [
+            # client area, the caret (x, y, width, height) in client pixels
+            ((1280, 960), (2 * 8, 2 * 23 * 16, 4, 32)),
+            ((1000, 600), (180 + 8, 60 + 23 * 16, 2, 16)),  # 1 x, black bars all round
+            ((320, 240), (4, 23 * 8, 1, 8)),  # smaller than the screen: half size
+        ]
+        for size, want in cases:
+            with self.subTest(size=size), ReaderRun([step(text, ["newScreen"], caret=caret,
+                                                          size=size)]) as run:
+                more = run.read()["more"]
+                self.assertEqual(numbers(more["client"])[2:], size)
+                self.assertEqual(numbers(more["caret"]), want)
+
     def test_the_game_window_answers_with_its_screen_object(self):
         with ReaderRun() as run:
             read = run.read()
@@ -258,6 +276,9 @@ class Reader(unittest.TestCase):
             run.read()
             run.press_for(1)
             run.wait_for_event("namechange", 0, second)
+            # The caret moved to the new screen's prompt: magnifiers and readers follow it.
+            run.reader_log.wait_for(lambda line: line.startswith("event locationchange object=-8"),
+                                    "the caret's move")
             run.wait_for_event("namechange", 1, "9 minutes left")
             events = run.events()
             screen = events.index({"event": "namechange", "object": "-4", "child": "0",

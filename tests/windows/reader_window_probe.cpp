@@ -4,6 +4,7 @@
 // SCRIPT holds steps, each begun by a line "step" and filled by the lines after it:
 //   text ROW                  one more row of the text (rows are joined by '\n')
 //   caret N | time WORDS | final MESSAGE
+//   size W H                  the client area resized to W x H before the state is given
 //   news NAME...              the ReaderNews fields set, by name (newScreen, caretMoved, ...)
 //   after MS                  comes MS milliseconds after the step before; without it, at the
 //                             next key press
@@ -26,7 +27,8 @@ namespace {
 struct Step {
   console::ReaderState state;
   console::ReaderNews news;
-  int afterMs = -1;  // -1: at the next key press
+  int afterMs = -1;   // -1: at the next key press
+  SIZE client{0, 0};  // 0 x 0: as it is
 };
 
 std::vector<Step> steps;
@@ -90,6 +92,8 @@ bool Load(const char* path) {
       step.state.timeLeft = rest;
     } else if (word == "final") {
       step.state.finalMessage = rest;
+    } else if (word == "size") {
+      words >> step.client.cx >> step.client.cy;
     } else if (word == "after") {
       step.afterMs = std::stoi(rest);
     } else if (word == "news") {
@@ -111,6 +115,12 @@ bool Load(const char* path) {
 void GiveNext(HWND window) {
   if (next >= steps.size()) return;
   const Step& step = steps[next];
+  if (step.client.cx > 0) {
+    RECT frame{0, 0, step.client.cx, step.client.cy};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   reader->Update(step.state, step.news);
   std::printf("step %zu\n", next);
   std::fflush(stdout);
