@@ -37,8 +37,9 @@ class ScreenAccessible;
 // readers' calls into the object (COM delivers them through the thread's message loop).
 class MsaaReader {
  public:
-  // `uia`: UI Automation's entry points; by default looked up in UIAutomationCore.dll the
-  // first time news is to be announced.
+  // `uia`: UI Automation's entry points. Without a raiseNotification (as by default) they
+  // are looked up in UIAutomationCore.dll the first time news is to be announced; a test
+  // gives a fake.
   explicit MsaaReader(HWND window);
   MsaaReader(HWND window, const UiaEntryPoints& uia);
   ~MsaaReader();

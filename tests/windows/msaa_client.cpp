@@ -1,5 +1,7 @@
-// The reader tests' own screen reader: reads the window titled "Untitled" through MSAA and logs
-// its events, one line each on stdout, as an out-of-process reader such as NVDA gets them.
+// The reader tests' own screen reader: what an out-of-process MSAA reader gets of the window.
+//
+// Reads the window titled "Untitled" through MSAA and logs its events, one line each on
+// stdout, as an out-of-process reader such as NVDA gets them.
 //
 // Usage: msaa_client.exe SECONDS
 // Waits for the window, then prints

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The Windows window as a screen reader gets it, in Wine: MsaaReader in a test window
-(reader_window_probe.exe, fed scripted reader states) read by the tests' own MSAA reader
-(msaa_client.exe, out of process as NVDA is), both of the Windows build.
+"""The Windows window as a screen reader gets it, in Wine.
+
+MsaaReader in a test window (reader_window_probe.exe, fed scripted reader states), and in the
+game's own window, read by the tests' own MSAA reader (msaa_client.exe, out of process as NVDA
+is), all of the Windows build.
 
 The group has a Wine prefix and an X server of its own, made as windows_test.py makes them.
 Steps the probe gives at a key press are pressed with xdotool once the reader is ready, so
