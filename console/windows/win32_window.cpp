@@ -123,6 +123,7 @@ std::unique_ptr<Win32Window> Win32Window::Open(const Win32Identity& identity) {
     return nullptr;
   }
   self->window_ = window;
+  self->reader_ = std::make_unique<MsaaReader>(window);
   const HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY);
   const UINT dpi = DpiOf(window);
   const int scale = OpeningScale(monitor, kWindowedStyle, dpi);
@@ -254,6 +255,12 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case kFrameMessage:
       TakeFrame();
       return 0;
+    case WM_GETOBJECT: {
+      bool handled = false;
+      const LRESULT object = reader_->OnGetObject(wParam, lParam, &handled);
+      if (handled) return object;
+      break;
+    }
     default:
       break;
   }

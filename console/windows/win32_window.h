@@ -11,6 +11,7 @@
 #include "console/keyboard.h"
 #include "frame_mailbox.h"
 #include "gdi_screen.h"
+#include "msaa_reader.h"
 #include "win32_keys.h"
 
 namespace console {
@@ -78,6 +79,7 @@ class Win32Window final : public Host {
   Page page_{};  // the newest frame taken from the game's thread
   bool fullScreen_ = false;
   WINDOWPLACEMENT windowed_{};  // where the window stood before full screen
+  std::unique_ptr<MsaaReader> reader_;  // what screen readers are given; its state empty for now
 };
 
 }  // namespace console

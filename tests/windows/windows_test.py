@@ -307,8 +307,9 @@ class Window(unittest.TestCase):
                 if "DLL Name:" in line}
         self.assertTrue(dlls)
         # Windows' own: no C++ runtime, libgcc or winpthread DLL to ship beside the program.
+        # oleacc, ole32 and oleaut32: what screen readers are given (MSAA over COM).
         self.assertLessEqual(dlls, {"kernel32.dll", "user32.dll", "gdi32.dll", "winmm.dll",
-                                    "msvcrt.dll"})
+                                    "msvcrt.dll", "oleacc.dll", "ole32.dll", "oleaut32.dll"})
         # A GUI program (subsystem 2): no console window opens with it.
         self.assertRegex(dump, r"Subsystem\s+0*2\s")
 
