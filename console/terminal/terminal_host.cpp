@@ -20,7 +20,7 @@
 #include "console/console.h"
 #include "console/play_game.h"
 #include "console/system_clock.h"
-#include "terminal_exit.h"
+#include "terminal_session.h"
 
 namespace console {
 
