@@ -1,24 +1,25 @@
 // The game's program: Gravenhold – Chapter 2 in its window, or in the terminal it was started
 // from where no display can be opened. Takes no command line and reads no settings.
-#include <cstdio>
 #include <string>
 
 #include "app/window_icon.h"
+#include "console/diagnostics.h"
 #include "console/terminal/terminal_host.h"
 #include "console/window/glut_window.h"
 #include "engine/game.h"
 
 int main() {
+  constexpr char kName[] = "gravenhold";
+  console::SetProgramName(kName);
   const auto game = [](console::Console& console) { engine::RunGame(console); };
   // The class is the one the desktop entry names (StartupWMClass), the icon the installed one.
-  const console::WindowIdentity identity{"gravenhold", GRAVENHOLD_WINDOW_CLASS, app::WindowIcon()};
+  const console::WindowIdentity identity{kName, GRAVENHOLD_WINDOW_CLASS, app::WindowIcon()};
   std::string noDisplay;
   const int status = console::RunInWindow(game, identity, &noDisplay);
   if (noDisplay.empty()) return status;  // a display, but no window on it: already said why
   const std::string noTerminal = console::WhyNotInTerminal();
   if (noTerminal.empty()) console::RunInTerminal(game);
   // One line with both reasons: the player may mend either.
-  std::fprintf(stderr, "gravenhold: %s, and cannot play in this terminal (%s)\n", noDisplay.c_str(),
-               noTerminal.c_str());
+  console::ReportFailure(noDisplay + ", and cannot play in this terminal (" + noTerminal + ")");
   return 1;
 }

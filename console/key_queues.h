@@ -1,4 +1,4 @@
-// The two key queues: one writer (the window's input side) and one reader (the game), no locks.
+// The two key queues: one writer (the host's input side) and one reader (the game), no locks.
 #pragma once
 
 #include <array>

@@ -3,6 +3,8 @@
 
 #include <exception>
 
+#include "diagnostics.h"
+
 namespace console {
 
 GameOutcome PlayGame(Host& host, const std::function<void(Console&)>& game) {
@@ -10,9 +12,9 @@ GameOutcome PlayGame(Host& host, const std::function<void(Console&)>& game) {
     Console console(host);
     game(console);
   } catch (const std::exception& error) {
-    return {1, std::string("gravenhold: ") + error.what() + "\n"};
+    return {1, FailureLine(error.what())};
   } catch (...) {
-    return {1, "gravenhold: the game stopped on an unknown error\n"};
+    return {1, FailureLine("the game stopped on an unknown error")};
   }
   return {};
 }

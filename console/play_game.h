@@ -11,7 +11,7 @@ namespace console {
 
 struct GameOutcome {
   int status = 0;
-  std::string failure;  // "gravenhold: ...\n" when the game failed; empty when it returned
+  std::string failure;  // its FailureLine when the game failed; empty when it returned
 };
 
 // Runs `game` on a console over `host` until it returns or fails, on the calling thread (the

@@ -1,9 +1,11 @@
 // The game's Windows program: Gravenhold – Chapter 2 in a window of its own. Takes no command
 // line and reads no settings.
+#include "console/diagnostics.h"
 #include "console/windows/win32_window.h"
 #include "engine/game.h"
 
 int main() {
+  console::SetProgramName("gravenhold");
   const auto game = [](console::Console& console) { engine::RunGame(console); };
   // The icon is the program's first icon resource (gravenhold.rc).
   const console::Win32Identity identity{GRAVENHOLD_WINDOW_CLASS, 1};

@@ -18,9 +18,10 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/diagnostics.h"
 #include "console/play_game.h"
 #include "console/system_clock.h"
-#include "terminal_exit.h"
+#include "terminal_session.h"
 
 namespace console {
 
@@ -59,8 +60,7 @@ TerminalHost::~TerminalHost() { close(endFd_); }
 
 void TerminalHost::Run(std::function<void(Console&)> game) {
   if (!PrepareTerminal()) {
-    std::fprintf(stderr, "gravenhold: cannot use the terminal: %s\n", std::strerror(errno));
-    std::fflush(stderr);
+    ReportFailure(std::string("cannot use the terminal: ") + std::strerror(errno));
     _exit(1);
   }
   {
@@ -78,7 +78,7 @@ void TerminalHost::Run(std::function<void(Console&)> game) {
       }).detach();
     } catch (const std::exception& error) {
       // No thread for the game (out of memory or threads): said as a failure in it would be.
-      EndProcess(1, (std::string("gravenhold: ") + error.what() + "\n").c_str());
+      EndProcess(1, FailureLine(error.what()).c_str());
     }
   }
   for (;;) {

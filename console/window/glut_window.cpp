@@ -17,9 +17,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <thread>
 
 #include "console/console.h"
+#include "console/diagnostics.h"
 #include "console/play_game.h"
 #include "console/system_clock.h"
 #include "desktop_hints.h"
@@ -49,9 +51,9 @@ constexpr std::int64_t kResizeSettleNs = 150'000'000;
 }
 
 void OnGlutError(const char* format, va_list arguments) {
-  std::fputs("gravenhold: freeglut: ", stderr);
-  std::vfprintf(stderr, format, arguments);
-  std::fputc('\n', stderr);
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, arguments);
+  ReportFailure(std::string("freeglut: ") + text);
   EndProcess(1);
 }
 
@@ -89,14 +91,14 @@ std::unique_ptr<GlutWindow> GlutWindow::Open(const WindowIdentity& identity,
     if (noDisplay != nullptr) {
       *noDisplay = std::move(reason);
     } else {
-      std::fprintf(stderr, "gravenhold: %s\n", reason.c_str());
+      ReportFailure(reason);
     }
     return nullptr;
   }
   glutInitErrorFunc(OnGlutError);
   int argc = 1;
-  char program[] = "gravenhold";
-  char* argv[] = {program, nullptr};
+  std::string program = ProgramName();
+  char* argv[] = {program.data(), nullptr};
   const bool managed = WindowManagerRunning(trial);
   glutInit(&argc, argv);
   XCloseDisplay(trial);
@@ -112,14 +114,14 @@ std::unique_ptr<GlutWindow> GlutWindow::Open(const WindowIdentity& identity,
   // GLEW needs the window's context: before it exists glewInit fails.
   const GLenum glew = glewInit();
   if (glew != GLEW_OK) {
-    std::fprintf(stderr, "gravenhold: cannot use OpenGL: %s\n",
-                 reinterpret_cast<const char*>(glewGetErrorString(glew)));
+    ReportFailure(std::string("cannot use OpenGL: ") +
+                  reinterpret_cast<const char*>(glewGetErrorString(glew)));
     return nullptr;
   }
   // The screen is one 640 x 480 texture: its sides are not powers of two.
   if (!GLEW_VERSION_2_0 && !GLEW_ARB_texture_non_power_of_two) {
-    std::fprintf(stderr, "gravenhold: OpenGL %s cannot hold the screen (2.0 needed)\n",
-                 reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    ReportFailure(std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
+                  " cannot hold the screen (2.0 needed)");
     return nullptr;
   }
   return std::unique_ptr<GlutWindow>(new GlutWindow(windowId));

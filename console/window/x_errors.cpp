@@ -4,8 +4,13 @@
 
 #include <X11/Xlibint.h>
 #include <X11/Xproto.h>
+// Xlibint.h defines min and max as macros, which the C++ library headers below cannot take.
+#undef min
+#undef max
 
-#include <cstdio>
+#include <string>
+
+#include "console/diagnostics.h"
 
 namespace console {
 
@@ -33,14 +38,15 @@ int OnXError(Display* display, XErrorEvent* error) {
   }
   char text[160];
   XGetErrorText(display, error->error_code, text, sizeof text);
-  std::fprintf(stderr, "gravenhold: X error: %s (request %d.%d)\n", text, error->request_code,
-               error->minor_code);
+  ReportFailure(std::string("X error: ") + text + " (request " +
+                std::to_string(error->request_code) + "." + std::to_string(error->minor_code) +
+                ")");
   endProgram(1);
   return 0;
 }
 
 int OnLostDisplay(Display*) {
-  std::fputs("gravenhold: lost the connection to the X display\n", stderr);
+  ReportFailure("lost the connection to the X display");
   endProgram(1);
   return 0;
 }

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <thread>
 
 #include "console/console.h"
+#include "console/diagnostics.h"
 #include "console/play_game.h"
 #include "monitor_dpi.h"
 
@@ -104,14 +106,14 @@ std::unique_ptr<Win32Window> Win32Window::Open(const Win32Identity& identity) {
                                       GetSystemMetrics(SM_CYSMICON), LR_SHARED));
   }
   if (RegisterClassExW(&windowClass) == 0) {
-    std::fprintf(stderr, "gravenhold: cannot register the window class (error %lu)\n",
-                 GetLastError());
+    ReportFailure("cannot register the window class (error " + std::to_string(GetLastError()) +
+                  ")");
     return nullptr;
   }
   std::unique_ptr<Win32Window> self(new Win32Window());
   open = self.get();
   if (!self->screen_.Ready()) {
-    std::fputs("gravenhold: cannot make the screen's bitmap\n", stderr);
+    ReportFailure("cannot make the screen's bitmap");
     return nullptr;
   }
   // Made hidden at the default place, to learn which monitor it is on and that monitor's DPI.
@@ -119,7 +121,7 @@ std::unique_ptr<Win32Window> Win32Window::Open(const Win32Identity& identity) {
                                       CW_USEDEFAULT, CW_USEDEFAULT, kScreenWidth, kScreenHeight,
                                       nullptr, nullptr, instance, nullptr);
   if (window == nullptr) {
-    std::fprintf(stderr, "gravenhold: cannot open a window (error %lu)\n", GetLastError());
+    ReportFailure("cannot open a window (error " + std::to_string(GetLastError()) + ")");
     return nullptr;
   }
   self->window_ = window;

@@ -19,6 +19,8 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from x_session import (WindowedRun, game_keys, parse_arguments, run,  # noqa: E402,F401
                        setUpModule, tearDownModule)
+from ends_anywhere import (assert_ends_anywhere, at_ending, at_opening,  # noqa: E402
+                           at_prompt_while_typing, on_help_screen)
 from expected_screens import assert_times_out, countdown, same_screen  # noqa: E402
 from games import add_tests, load, play_steps  # noqa: E402
 
@@ -165,30 +167,10 @@ def destroyed(game):
 class Faults(unittest.TestCase):
     """However the player ends the game, the process goes at once, with status 0."""
 
-    def at_opening(self, game):
-        game.started()
-
-    def at_prompt_while_typing(self, game):
-        game.first_turn()
-        game.keys(["type", "--delay", "20", "go nor"])
-        game.wait_for(lambda s: s.text()[23] == "> GO NOR")
-
-    def on_help_screen(self, game):
-        game.first_turn()
-        game.command("help", "help")
-
-    def at_ending(self, game):
-        game.first_turn()
-        game.command("enter car", "car_ending")
-
     def test_close_request_ctrl_break_or_destroyed_window_anywhere(self):
-        for place in [self.at_opening, self.at_prompt_while_typing, self.on_help_screen,
-                      self.at_ending]:
-            for ask in [close_request, ctrl_break, destroyed]:
-                with self.subTest(place=place.__name__, ask=ask.__name__), Game() as game:
-                    place(game)
-                    ask(game)
-                    game.assert_ends_cleanly(self, within=0.5)
+        assert_ends_anywhere(self, Game,
+                             [at_opening, at_prompt_while_typing, on_help_screen, at_ending],
+                             [close_request, ctrl_break, destroyed], within=0.5)
 
     def test_window_destroyed_while_it_changes_size(self):
         # In one xdotool run, so that the window goes while the game is still at the change.

@@ -21,13 +21,13 @@ import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import termios
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from expected_screens import END_MESSAGE, same_screen  # noqa: E402
+import tmux_pane  # noqa: E402
 
 BIN = None
 ENTER = b"\x1b[?1049h"
@@ -292,7 +292,7 @@ class Input(unittest.TestCase):
             for report in ["1b 5b 4d 20 54 48", "1b 5b 4d 23 54 48"] * 2:
                 pane.tmux("send-keys", "-H", *report.split())
             pane.tmux("send-keys", "-l", "go")
-            pane.wait_for(lambda rows: rows[23] == "> GO", "the echo")
+            pane.wait_for(lambda rows: rows[23] == "> GO", what="the echo")
             time.sleep(0.2)
             self.assertEqual(pane.rows()[23:29], ["> GO"] + [""] * 5)
 
@@ -311,7 +311,7 @@ class NoAlternateScreen(unittest.TestCase):
                 else:
                     pane.tmux("send-keys", "-l", "enter car")
                     pane.tmux("send-keys", "Enter")
-                    pane.wait_for(lambda rows: END_MESSAGE in rows, "the end message")
+                    pane.wait_for(lambda rows: END_MESSAGE in rows, what="the end message")
                     pane.tmux("send-keys", "-l", "x")
                 self.assertEqual(pane.ended(), 0)
                 self.assertEqual(pane.lines(), [""] * 30)
@@ -343,67 +343,20 @@ class DumbTerminal(unittest.TestCase):
                                              f"({reason})"])
 
 
-class Pane:
+class Pane(tmux_pane.Pane):
     """The game in a tmux pane of 80 x 30 below a line the shell wrote, in a tmux server of
     its own; with or without the terminal's alternate screen."""
 
     SHELL_LINE = "the shell's screen before the game"
 
     def __init__(self, alternate_screen=True):
-        self.dir = tempfile.mkdtemp(prefix="gravenhold-terminal-exit-")
-        self.socket = os.path.join(self.dir, "tmux")
-        config = os.path.join(self.dir, "tmux.conf")
-        with open(config, "w") as f:
-            f.write(f"setw -g alternate-screen {'on' if alternate_screen else 'off'}\n")
-        self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "TMUX")}
-        status = os.path.join(self.dir, "status")
-        script = (f"trap '' HUP; echo {shlex.quote(self.SHELL_LINE)}; "
-                  f"{shlex.quote(os.path.join(BIN, 'gravenhold'))}; "
-                  f"echo $? > {status}.new && mv {status}.new {status}; exec sleep 600")
-        self.status = status
-        self.tmux("-f", config, "new-session", "-d", "-x", "80", "-y", "30", "bash", "-c", script)
-        self.tmux("set-option", "-g", "window-size", "manual")
-
-    def tmux(self, *args):
-        return subprocess.run(["tmux", "-S", self.socket, *args], check=True, text=True,
-                              capture_output=True, env=self.env, timeout=10).stdout
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True,
-                       env=self.env)
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def lines(self):
-        lines = self.tmux("capture-pane", "-p").split("\n")[:30]
-        return [line.rstrip() for line in lines] + [""] * (30 - len(lines))
-
-    def rows(self):
-        return self.lines()
-
-    def wait_for(self, test, what, timeout=5):
-        deadline = time.monotonic() + timeout
-        while not test(self.rows()):
-            if time.monotonic() > deadline:
-                raise AssertionError(f"no {what} within {timeout} s; the pane shows:\n" +
-                                     "\n".join(self.lines()))
-            time.sleep(0.05)
-
-    def shows(self, name):
-        self.wait_for(lambda rows: same_screen(rows, name), name)
+        super().__init__(BIN, alternate_screen=alternate_screen, shell_line=self.SHELL_LINE)
 
     def ended(self, timeout=2):
-        deadline = time.monotonic() + timeout
-        while not os.path.exists(self.status):
-            if time.monotonic() > deadline:
-                raise AssertionError("the game did not end; the pane shows:\n" +
-                                     "\n".join(self.lines()))
-            time.sleep(0.02)
-        time.sleep(0.1)  # the pane has taken everything the game wrote
-        with open(self.status) as f:
-            return int(f.read())
+        """The exit status, once the game has ended and the pane has taken all it wrote."""
+        status = super().ended(timeout)[0]
+        time.sleep(0.1)
+        return status
 
 
 def main():

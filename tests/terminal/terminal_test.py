@@ -1,13 +1,12 @@
 #!/usr/bin/env python3
 """The built game in a terminal: build/gravenhold in a private tmux with no display.
 
-Each test runs the game from a small shell script in a tmux pane of its own: the script
-records the terminal's modes (stty -g) before and after the game and its exit status, so a
-test sees both what the game left behind and how soon it ended. Keys are sent by tmux
-send-keys (as a terminal sends them); the screen is read back with capture-pane and compared
-whole with the expected screens in tests/game_screens (the countdown on row 2 checked by its
-picture, since its value depends on the moment). The games played whole are the table every
-host's driver plays (tests/games.json).
+Each test runs the game in a tmux pane of its own (tmux_pane.py: a small shell script there
+records the terminal's modes before and after the game and its exit status). Keys are sent
+by tmux send-keys (as a terminal sends them); the screen is read back with capture-pane and
+compared whole with the expected screens in tests/game_screens (the countdown on row 2 checked
+by its picture, since its value depends on the moment). The games played whole are the table
+every host's driver plays (tests/games.json).
 
 Usage: terminal_test.py --bin DIR [unittest arguments], DIR holding gravenhold.
 """
@@ -17,169 +16,28 @@ import os
 import pty
 import random
 import re
-import shlex
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from expected_screens import (END_MESSAGE, assert_times_out, countdown,  # noqa: E402
-                              expected, same_screen)
+from expected_screens import assert_times_out, countdown, expected  # noqa: E402
 from games import add_tests, load, play_steps  # noqa: E402
+import tmux_pane  # noqa: E402
 
 BIN = None
 GAMES = load()
 # The colours tmux reports for the game's grey on black, and no others.
 GREY_ON_BLACK = {"38;5;248", "48;5;16"}
 
-SCRIPT = """#!/bin/bash
-# Survives the pane's end, to say how the game ended.
-trap '' HUP
-dir=$1; shift
-# Job control, as in an interactive shell: Ctrl+Z stops the game, and "fg" brings it back.
-set -m
-stty -g > "$dir/before"
-env -u DISPLAY "$@"
-status=$?
-ended=$EPOCHREALTIME  # a builtin: the moment the game was gone, to the microsecond
-while [ "$status" = 148 ]; do  # stopped: note the modes it left, then wait to resume it
-  stty -g > "$dir/stopped.new" && mv "$dir/stopped.new" "$dir/stopped"
-  while [ ! -e "$dir/resume" ]; do sleep 0.05; done
-  rm -f "$dir/resume"
-  fg > /dev/null
-  status=$?
-  ended=$EPOCHREALTIME
-done
-stty -g > "$dir/after" 2>/dev/null
-echo "$status $ended" > "$dir/status.new" && mv "$dir/status.new" "$dir/status"
-exec sleep 600
-"""
 
-
-
-class Pane:
+class Pane(tmux_pane.Pane):
     """The game in a tmux pane of `width` x `height`, in a tmux server of its own."""
 
     def __init__(self, width=80, height=30, prefix=()):
-        self.dir = tempfile.mkdtemp(prefix="gravenhold-terminal-")
-        self.socket = os.path.join(self.dir, "tmux")
-        self.width, self.height = width, height
-        script = os.path.join(self.dir, "run.sh")
-        with open(script, "w") as f:
-            f.write(SCRIPT)
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "TMUX")}
-        self.env = env
-        game = [*prefix, os.path.join(BIN, "gravenhold")]
-        command = " ".join(shlex.quote(part) for part in ["bash", script, self.dir, *game])
-        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height),
-                  command)
-        # The pane keeps the size asked for, whatever size clients would like.
-        self.tmux("set-option", "-g", "window-size", "manual")
-
-    def tmux(self, *args):
-        self.sent = time.time()  # the last thing done to the pane, for timing the end
-        return subprocess.run(["tmux", "-S", self.socket, *args], check=True, text=True,
-                              capture_output=True, env=self.env, timeout=10).stdout
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True,
-                       env=self.env)
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    # --- the screen ---
-    def lines(self, colours=False):
-        args = ["capture-pane", "-p"] + (["-e"] if colours else [])
-        text = self.tmux(*args)
-        lines = text.split("\n")[:self.height]
-        return lines + [""] * (self.height - len(lines))
-
-    def offset(self):
-        return max(0, (self.height - 30) // 2), max(0, (self.width - 80) // 2)
-
-    def rows(self):
-        """The 30 rows of the game's screen, wherever it stands in the pane."""
-        top, left = self.offset()
-        lines = self.lines()
-        return [line[left:left + 80].rstrip() for line in lines[top:top + 30]]
-
-    def wait_for(self, test, timeout=5, what=None):
-        deadline = time.monotonic() + timeout
-        while True:
-            rows = self.rows()
-            if test(rows):
-                return rows
-            if time.monotonic() > deadline:
-                raise AssertionError(f"no {what or 'such screen'} within {timeout} s; "
-                                     "the pane shows:\n" + "\n".join(self.lines()))
-            time.sleep(0.05)
-
-    def shows(self, name, timeout=5):
-        return self.wait_for(lambda rows: same_screen(rows, name), timeout, name)
-
-    def flags(self):
-        """Whether the pane is on its alternate screen, and whether its cursor shows."""
-        out = self.tmux("display-message", "-p", "#{alternate_on} #{cursor_flag}").split()
-        return out == ["1", "0"], out[1] == "1"
-
-    # --- keys ---
-    def type(self, text):
-        self.tmux("send-keys", "-l", text)
-
-    def keys(self, *names):
-        self.tmux("send-keys", *names)
-
-    def command(self, line, then):
-        if line:
-            self.type(line)
-        self.keys("Enter")
-        return self.shows(then)
-
-    def started(self):
-        return self.shows("opening")
-
-    def first_turn(self):
-        self.started()
-        self.type(" ")
-        return self.shows("location_1")
-
-    # --- the end ---
-    def ended(self, timeout=3):
-        """(status, seconds from the last key or command sent to the game's end, modes
-        before, modes after) once the game has ended."""
-        sent = self.sent
-        start = time.monotonic()
-        path = os.path.join(self.dir, "status")
-        while not os.path.exists(path):
-            if time.monotonic() - start > timeout:
-                raise AssertionError("the game did not end; the pane shows:\n" +
-                                     "\n".join(self.lines()))
-            time.sleep(0.01)
-
-        def read(name):
-            try:
-                with open(os.path.join(self.dir, name)) as f:
-                    return f.read().strip()
-            except FileNotFoundError:
-                return None
-        status, ended = read("status").split()
-        return int(status), float(ended) - sent, read("before"), read("after")
-
-    def assert_ends_cleanly(self, test, within):
-        """Ended with status 0 within `within` seconds, the terminal as it was found."""
-        status, taken, before, after = self.ended(timeout=max(2, within * 4))
-        test.assertEqual(status, 0)
-        test.assertLess(taken, within)
-        test.assertEqual(after, before)
-        on_game_screen, cursor = self.flags()
-        test.assertFalse(on_game_screen)
-        test.assertTrue(cursor)
-        test.assertNotIn(END_MESSAGE, "\n".join(self.lines()))
+        super().__init__(BIN, width, height, prefix)
 
 
 # How tmux sends each named key of the games.

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/diagnostics.h"
 #include "console/window/glut_window.h"
 #include "tests/show_keys.h"
 
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
     std::fputs("usage: window_probe keys|print|pace|wait|end|end_at_key|return\n", stderr);
     return 2;
   }
+  // Its lines on stderr as the game's program writes them.
+  console::SetProgramName("gravenhold");
   return console::RunInWindow([run, mode](console::Console& screen) {
     screen.InitScreen(12);
     screen.PrintText("PROBE " + std::string(mode), true);

@@ -25,7 +25,9 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import x_session  # noqa: E402
 from x_session import WindowedRun, game_keys, run  # noqa: E402
-from expected_screens import END_MESSAGE, assert_times_out, countdown, same_screen  # noqa: E402
+from ends_anywhere import (assert_ends_anywhere, at_end_message, at_opening,  # noqa: E402
+                           at_prompt_while_typing)
+from expected_screens import assert_times_out, countdown, same_screen  # noqa: E402
 from games import add_tests, load, play_steps  # noqa: E402
 
 BIN = WINDOWS = None
@@ -193,26 +195,9 @@ class Ends(unittest.TestCase):
     """The close button, Alt+F4 and Ctrl+Break end the game at once with status 0; the end
     message ends at a key pressed for it."""
 
-    def at_opening(self, game):
-        game.started()
-
-    def at_prompt_while_typing(self, game):
-        game.first_turn()
-        game.keys(["type", "--delay", "20", "go nor"])
-        game.wait_for(lambda s: s.text()[23] == "> GO NOR")
-
-    def at_end_message(self, game):
-        game.first_turn()
-        game.keys(["type", "--delay", "20", "quit"], "key Return")
-        game.wait_for(lambda s: s.text()[29] == END_MESSAGE)
-
     def test_close_alt_f4_or_ctrl_break_anywhere(self):
-        for place in [self.at_opening, self.at_prompt_while_typing, self.at_end_message]:
-            for ask in [close_request, alt_f4, ctrl_break]:
-                with self.subTest(place=place.__name__, ask=ask.__name__), Game() as game:
-                    place(game)
-                    ask(game)
-                    game.assert_ends_cleanly(self)
+        assert_ends_anywhere(self, Game, [at_opening, at_prompt_while_typing, at_end_message],
+                             [close_request, alt_f4, ctrl_break])
 
     def test_enter_held_from_quit_leaves_the_end_message_up(self):
         # Windows repeats a held key with WM_KEYDOWN, its previous-state bit set.

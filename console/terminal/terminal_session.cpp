@@ -1,6 +1,6 @@
-// The terminal's way out: its modes as found, the signal handlers, and the leave sequence that
-// every end writes without waiting on a terminal that may have stopped reading.
-#include "terminal_exit.h"
+// The terminal session: the modes as found and the game's, the signal handlers, and the leave
+// sequence that every end writes without waiting on a terminal that may have stopped reading.
+#include "terminal_session.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
-// The terminal's modes as found, and the one way back to them that every end of the process
-// takes: the game's end, Ctrl+C, the signals that end it quietly and the crashes.
+// The terminal session: the modes as found, the game's modes, and the one way back that every
+// end of the process takes: the game's end, Ctrl+C, the signals that end it quietly, crashes.
 #pragma once
 
 #include <signal.h>
