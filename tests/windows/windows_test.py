@@ -27,7 +27,7 @@ import x_session  # noqa: E402
 from x_session import WindowedRun, game_keys, run  # noqa: E402
 from ends_anywhere import (assert_ends_anywhere, at_end_message, at_opening,  # noqa: E402
                            at_prompt_while_typing)
-from expected_screens import assert_times_out, countdown, same_screen  # noqa: E402
+from expected_screens import END_MESSAGE, assert_times_out, countdown, same_screen  # noqa: E402
 from games import add_tests, load, play_steps  # noqa: E402
 
 BIN = WINDOWS = None
