@@ -50,6 +50,14 @@ class AtkReader {
   // active window. The window counts as focused until told otherwise.
   void SetFocused(bool focused);
 
+  // From any thread (the window's, as each arrives): a key pressed or released, in X's terms
+  // (`keysym`, the modifier mask `state`, the hardware `keycode`) with the text it types ("" for
+  // none). A reader hears of it before any change it makes to the screen, and uses it for its
+  // key echo and to tell typing from the game's own output. Readers cannot hold a key back:
+  // the game gets every key.
+  void KeyEvent(bool pressed, unsigned keysym, unsigned state, unsigned keycode,
+                const std::string& text);
+
   struct Impl;
 
  private:
