@@ -74,14 +74,17 @@ class Probe:
         self.send(f"screen {path} {len(shown(text)) if caret is None else caret}")
 
     def end(self):
-        """Exit status and seconds taken once its input ends."""
-        start = time.monotonic()
+        """Its exit status once its input ends, within 5 s; what it wrote on stderr in the
+        failure message when that is not 0."""
         self.process.stdin.close()
         try:
             status = self.process.wait(timeout=5)
         except subprocess.TimeoutExpired:
             raise AssertionError("the probe was still running 5 s after its input ended")
-        return status, time.monotonic() - start
+        if status != 0:
+            raise AssertionError(f"the probe ended with status {status}: "
+                                 + self.process.stderr.read())
+        return status
 
     def application(self, timeout=10):
         return wait_until(lambda: application_of(self.pid), timeout,
@@ -137,7 +140,7 @@ class X11Tree(unittest.TestCase):
             terminal = probe.terminal()
             self.assertTrue(terminal.getState().contains(pyatspi.STATE_FOCUSED))
             self.assertEqual(terminal.getIndexInParent(), roles.index(pyatspi.ROLE_TERMINAL))
-            self.assertEqual(probe.end()[0], 0)
+            self.assertEqual(probe.end(), 0)
 
     def test_text_caret_and_time_left(self):
         import pyatspi
@@ -156,7 +159,7 @@ class X11Tree(unittest.TestCase):
             probe.send("time quiet 9 minutes 5 seconds left")
             status = probe.child(pyatspi.ROLE_STATUS_BAR)
             wait_until(lambda: status.name == "9 minutes 5 seconds left", 5, "the time left")
-            self.assertEqual(probe.end()[0], 0)
+            self.assertEqual(probe.end(), 0)
 
     def test_reading_by_character_word_sentence_and_line(self):
         import pyatspi
@@ -284,7 +287,7 @@ class X11Events(unittest.TestCase):
             announced = [data for kind, data, _, _ in of(probe, self.events, start)
                          if kind == "object:announcement"]
             self.assertEqual(announced, ["9 minutes left", "Press any key to continue"])
-            self.assertEqual(probe.end()[0], 0)
+            self.assertEqual(probe.end(), 0)
 
 
 def threads(pid):
@@ -322,7 +325,7 @@ class X11Switching(unittest.TestCase):
                 self.session.set_status(status, True)
                 # The state handed over while off is there at once.
                 probe.text_is(shown(STREET), len(shown(STREET)), timeout=10)
-                self.assertEqual(probe.end()[0], 0)
+                self.assertEqual(probe.end(), 0)
             for name in ["IsEnabled", "ScreenReaderEnabled"]:
                 self.session.set_status(name, False)
 
@@ -336,7 +339,7 @@ class X11Switching(unittest.TestCase):
                        "the reader's thread ended")
             probe.screen(STREET)
             probe.send("type go", "time announce 9 minutes left", "final Press any key")
-            self.assertEqual(probe.end()[0], 0)
+            self.assertEqual(probe.end(), 0)
         folder.cleanup()
 
 
@@ -379,7 +382,7 @@ class Orca(unittest.TestCase):
                 probe.send("final Press any key to continue")
                 session.wait_for_speech(lambda line: "Press any key to continue" in line, 10,
                                         "the final message", start=echo)
-                self.assertEqual(probe.end()[0], 0)
+                self.assertEqual(probe.end(), 0)
         finally:
             session.stop()
 
