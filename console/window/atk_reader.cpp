@@ -76,8 +76,8 @@ struct AtkReader::Impl {
     if (StatusIsOn(bus)) Activate();
     g_main_loop_run(loop);
     g_dbus_connection_signal_unsubscribe(bus, subscription);
+    if (bridged) atk_bridge_adaptor_cleanup();
     if (application) {
-      atk_bridge_adaptor_cleanup();
       InstallToolkit(nullptr);
       g_object_unref(application);
     }
@@ -137,7 +137,8 @@ struct AtkReader::Impl {
     timeLeft = NewNode(NodeKind::kPlain, ATK_ROLE_STATUSBAR, shown.timeLeft, kShown, frame);
     notification = NewNode(NodeKind::kPlain, ATK_ROLE_NOTIFICATION, "", 0, frame);
     InstallToolkit(application);
-    if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) return;
+    if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) return;  // stays off
+    bridged = true;
 
     lock.lock();
     exposedFocus = focusedNow;
@@ -274,6 +275,7 @@ struct AtkReader::Impl {
   AtkObject* terminal = nullptr;
   AtkObject* timeLeft = nullptr;
   AtkObject* notification = nullptr;
+  bool bridged = false;
   ReaderState shown;
   bool exposedFocus = true;
 };
