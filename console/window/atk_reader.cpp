@@ -286,7 +286,8 @@ AtkReader::~AtkReader() = default;
 
 void AtkReader::Update(const ReaderState& state, const ReaderNews& news) {
   std::lock_guard lock(impl_->mutex);
-  if (!news.any() && state == impl_->latest) return;
+  // (A due time left comes with its change; taken as news alone too.)
+  if (!news.any() && !news.announceTimeLeft && state == impl_->latest) return;
   impl_->latest = state;
   if (!impl_->on) return;
   impl_->keysBeforeState = impl_->keys.size();
