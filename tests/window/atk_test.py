@@ -91,7 +91,6 @@ class Probe:
                           "the probe's application on the desktop")
 
     def child(self, role, timeout=10):
-        import pyatspi
         frame = self.application(timeout)[0]
         for child in frame:
             if child.getRole() == role:
