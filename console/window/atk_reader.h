@@ -27,7 +27,8 @@ namespace console {
 // Nothing runs while the desktop has assistive technology off: the object only watches
 // org.a11y.Status (IsEnabled, ScreenReaderEnabled) on the session bus, from a thread that
 // sleeps until the property changes, and ends that thread at once when there is no session
-// bus. When one of them is, or becomes, true, it builds the objects from the newest state and
+// bus (with an X display but no bus address, GLib has dbus-launch start one, as in any GLib
+// program). When one of them is, or becomes, true, it builds the objects from the newest state and
 // starts the bridge; from then on it stays on for the rest of the run. All ATK work is done on
 // that thread, in a GMainLoop on GLib's default context (freeglut owns the main thread and does
 // not use GLib).
@@ -58,9 +59,8 @@ class AtkReader {
   void KeyEvent(bool pressed, unsigned keysym, unsigned state, unsigned keycode,
                 const std::string& text);
 
-  struct Impl;
-
  private:
+  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
