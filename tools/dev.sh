@@ -21,7 +21,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 build_packages=(g++ cmake ninja-build pkg-config libglut-dev libglew-dev libglu1-mesa-dev
-  libgl-dev libx11-dev)
+  libgl-dev libx11-dev
+  # the window's screen-reader objects: ATK and its AT-SPI bridge (with GLib's GIO)
+  libatk1.0-dev libatk-bridge2.0-dev)
 # The fast tests' needs: GoogleTest, and Python, which the test folder's configuration finds.
 quick_packages=(googletest libgtest-dev python3)
 test_packages=("${quick_packages[@]}" libbenchmark-dev xvfb xdotool faketime x11-utils tmux
@@ -31,7 +33,10 @@ test_packages=("${quick_packages[@]}" libbenchmark-dev xvfb xdotool faketime x11
   # the desktop and the package: a window manager, and Debian's packaging and checking tools
   openbox wmctrl dpkg-dev lintian desktop-file-utils appstream
   # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
-  clang)
+  clang
+  # screen readers: a private desktop session (D-Bus, the accessibility bus), pyatspi to read
+  # the window back, and Orca speaking through speech-dispatcher into a file
+  dbus libglib2.0-bin at-spi2-core python3-pyatspi orca speech-dispatcher)
 
 # The browser version: Debian's emscripten (its optimiser needs node-acorn), and for its tests
 # Node.js with npm (playwright-core, locked in tests/web) driving Debian's Chromium.
