@@ -43,7 +43,8 @@ struct ReaderNews {
   bool finalMessage = false;
 
   bool any() const {
-    return newScreen || textChanged || caretMoved || timeLeftChanged || finalMessage;
+    return newScreen || textChanged || caretMoved || timeLeftChanged || announceTimeLeft ||
+           finalMessage;
   }
 };
 
