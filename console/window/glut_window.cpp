@@ -9,19 +9,16 @@
 #include <GL/glx.h>
 // clang-format on
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <exception>
-#include <thread>
+#include <system_error>
 
-#include "console/console.h"
-#include "console/play_game.h"
-#include "console/system_clock.h"
 #include "desktop_hints.h"
 #include "full_screen.h"
 #include "screen_view.h"
@@ -53,6 +50,12 @@ void OnGlutError(const char* format, va_list arguments) {
   std::vfprintf(stderr, format, arguments);
   std::fputc('\n', stderr);
   EndProcess(1);
+}
+
+int WakeDescriptor() {
+  const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+  return fd;
 }
 
 // A rectangle of the window to copy, cut to the buffer a frame is drawn in: the server
@@ -126,7 +129,12 @@ std::unique_ptr<GlutWindow> GlutWindow::Open(const WindowIdentity& identity,
 }
 
 GlutWindow::GlutWindow(int windowId)
-    : localAtStart_(LocalTimeOfDay()),
+    : wakeFd_(WakeDescriptor()),
+      frames_([this] {
+        const std::uint64_t one = 1;
+        // Cannot fail short of a counter overflow, which 2^64 wakes would take.
+        [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
+      }),
       windowId_(windowId),
       display_(glXGetCurrentDisplay()),
       copySubBuffer_(GLXEW_MESA_copy_sub_buffer),
@@ -142,18 +150,17 @@ GlutWindow::GlutWindow(int windowId)
   glutCloseFunc(Close);
 }
 
-GlutWindow::~GlutWindow() { open = nullptr; }
+GlutWindow::~GlutWindow() {
+  open = nullptr;
+  close(wakeFd_);
+}
 
 void GlutWindow::Run(std::function<void(Console&)> game) {
-  std::thread([this, game = std::move(game)] {
-    const GameOutcome outcome = PlayGame(*this, game);
-    if (!outcome.failure.empty()) std::fputs(outcome.failure.c_str(), stderr);
-    Exit(outcome.status);
-  }).detach();
+  StartGame(std::move(game));
   // The window is up but not yet drawn, and the first drawing is the slow one (the renderer
   // prepares itself). The game's first frame comes within milliseconds: wait for it, a
   // little while at most, so that the first picture drawn is the game's and not black.
-  pollfd firstFrame{frames_.WakeFd(), POLLIN, 0};
+  pollfd firstFrame{wakeFd_, POLLIN, 0};
   poll(&firstFrame, 1, kFirstFrameWaitMs);
   for (;;) {
     if (!Pass()) WaitForWork();
@@ -177,7 +184,10 @@ bool GlutWindow::Pass() {
     --fullScreenSteps_;
   }
   fullScreen_->Follow();
-  const FrameExchange::Taken taken = frames_.Take(page_);
+  // Emptied before the frame is taken: a frame published after it wakes the next poll.
+  std::uint64_t wakes = 0;
+  [[maybe_unused]] const ssize_t got = read(wakeFd_, &wakes, sizeof wakes);
+  const FrameHandover::Taken taken = frames_.Take(page_);
   ChangedRows sent;
   if (taken.version != 0) sent = view_->Upload(page_, taken.changed);
   NoteFailedPresent();
@@ -248,7 +258,7 @@ void GlutWindow::WaitForWork() {
   // the poll, so they are checked first; the check itself may take key events in.
   XFlush(display_);
   if (XEventsQueued(display_, QueuedAlready) > 0 || keyboard_->HasCaptured()) return;
-  pollfd waits[] = {{ConnectionNumber(display_), POLLIN, 0}, {frames_.WakeFd(), POLLIN, 0}};
+  pollfd waits[] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
   int timeoutMs = -1;
   if (settleRedrawAt_ != 0) {
     const std::int64_t left = settleRedrawAt_ - SteadyNanoseconds();
@@ -269,17 +279,6 @@ void GlutWindow::OnReshape(int width, int height) {
   open->resized_ = width != open->swappedWidth_ || height != open->swappedHeight_;
   if (open->resized_) open->settleRedrawAt_ = open->SteadyNanoseconds() + kResizeSettleNs;
   open->redraw_ = true;
-}
-
-std::int64_t GlutWindow::SteadyNanoseconds() { return MonotonicNanoseconds(); }
-
-void GlutWindow::Sleep(std::int64_t nanoseconds) {
-  // sleep_for is a nanosleep, which libfaketime scales; a timed condition wait it would not.
-  if (nanoseconds > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(nanoseconds));
-}
-
-void GlutWindow::WaitForKeyEvent(std::uint64_t seenEvents) {
-  keys_.EventCounter().wait(seenEvents, std::memory_order_acquire);
 }
 
 void GlutWindow::ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) {

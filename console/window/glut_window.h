@@ -7,9 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "console/host.h"
-#include "console/keyboard.h"
-#include "frame_exchange.h"
+#include "console/frame_handover.h"
+#include "console/threaded_host.h"
 #include "window_identity.h"
 
 struct _XDisplay;
@@ -35,7 +34,7 @@ int RunInWindow(std::function<void(Console&)> game, const WindowIdentity& identi
 // One window, 640 x 480, titled "Untitled": where the window manager puts new windows, or at
 // the top left when there is none. The game's thread makes the Host calls; everything
 // freeglut, GL and Xlib happens on the main thread in Run.
-class GlutWindow final : public Host {
+class GlutWindow final : public ThreadedHost {
  public:
   // Opens the window; on failure prints one line on stderr (or, without a display, puts the
   // reason in `noDisplay` when given) and returns null.
@@ -47,11 +46,6 @@ class GlutWindow final : public Host {
   [[noreturn]] void Run(std::function<void(Console&)> game);
 
   // --- Host, for the game's thread ---
-  std::int64_t SteadyNanoseconds() override;
-  double LocalSecondsAtStart() override { return localAtStart_; }
-  void Sleep(std::int64_t nanoseconds) override;
-  KeyInput& Keys() override { return keys_; }
-  void WaitForKeyEvent(std::uint64_t seenEvents) override;
   void ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) override;
   [[noreturn]] void Exit(int status) override;
 
@@ -69,9 +63,9 @@ class GlutWindow final : public Host {
   static void OnDisplay();
   static void OnReshape(int width, int height);
 
-  const double localAtStart_;
-  KeyInput keys_;  // written by the main thread, read by the game's
-  FrameExchange frames_;
+  // Readable (an eventfd) while a published frame waits to be taken; the loop polls it.
+  const int wakeFd_;
+  FrameHandover frames_;
   // --- main thread only ---
   int windowId_;
   _XDisplay* display_;
