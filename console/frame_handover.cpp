@@ -1,6 +1,8 @@
 // The frame hand-over between the game's thread and a host's own thread.
 #include "frame_handover.h"
 
+#include <algorithm>
+
 namespace console {
 
 void FrameHandover::Publish(const Page& page, TextRows changed, bool waitUntilShown) {
@@ -13,12 +15,12 @@ void FrameHandover::Publish(const Page& page, TextRows changed, bool waitUntilSh
   }
   if (!woken_.exchange(true, std::memory_order_acq_rel)) wake_();
   if (!waitUntilShown) return;
-  // A plain atomic wait, not a timed one: timed waits hang under libfaketime, and the host
-  // ends the whole process if it closes while the game waits here.
-  for (std::uint64_t shown = shown_.load(std::memory_order_acquire); shown < version;
-       shown = shown_.load(std::memory_order_acquire)) {
-    shown_.wait(shown, std::memory_order_acquire);
-  }
+  // An untimed wait: timed waits hang under libfaketime, and the host ends the whole process
+  // if it closes while the game waits here. A condition variable, not an atomic wait: in the
+  // Windows build (MinGW's libstdc++, which has no futex to build it on) an atomic wait here
+  // was seen to sleep on after the frame was shown, the game stuck at its first prompt.
+  std::unique_lock lock(mutex_);
+  shownChanged_.wait(lock, [&] { return shown_ >= version; });
 }
 
 FrameHandover::Taken FrameHandover::Take(Page& into) {
@@ -34,8 +36,11 @@ FrameHandover::Taken FrameHandover::Take(Page& into) {
 }
 
 void FrameHandover::MarkShown(std::uint64_t version) {
-  shown_.store(version, std::memory_order_release);
-  shown_.notify_all();
+  {
+    std::lock_guard lock(mutex_);
+    shown_ = std::max(shown_, version);
+  }
+  shownChanged_.notify_all();
 }
 
 }  // namespace console

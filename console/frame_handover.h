@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -46,7 +47,8 @@ class FrameHandover {
   TextRows pending_;             // guarded: rows of newest_ not yet taken
   std::uint64_t published_ = 0;  // guarded: version of newest_
   std::uint64_t taken_ = 0;      // host's thread only
-  std::atomic<std::uint64_t> shown_{0};
+  std::uint64_t shown_ = 0;      // guarded: every frame up to this version is on the screen
+  std::condition_variable shownChanged_;
 };
 
 }  // namespace console
