@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "console/opening_scale.h"
 #include "desktop_hints.h"
 #include "full_screen.h"
 #include "screen_view.h"
@@ -30,6 +31,10 @@ namespace console {
 namespace {
 
 constexpr int kFirstFrameWaitMs = 250;
+// The frame a window manager puts around the window is known only once the window is mapped:
+// room is left for a title bar and borders as most window managers draw them.
+constexpr int kFrameAllowanceWidth = 16;
+constexpr int kFrameAllowanceHeight = 48;
 // After the window changes size, it is drawn whole once more when no further change has come
 // for this long. Under a window manager (leaving full screen, above all) a resize can be
 // followed by work of the window manager's or the server's, and Mesa's software renderer
@@ -101,6 +106,7 @@ std::unique_ptr<GlutWindow> GlutWindow::Open(const WindowIdentity& identity,
   char program[] = "gravenhold";
   char* argv[] = {program, nullptr};
   const bool managed = WindowManagerRunning(trial);
+  const WorkArea work = WorkAreaOf(trial, managed);
   glutInit(&argc, argv);
   XCloseDisplay(trial);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
@@ -109,7 +115,12 @@ std::unique_ptr<GlutWindow> GlutWindow::Open(const WindowIdentity& identity,
   // manager places the window where it puts new ones: a position given here would reach it
   // as the user's choice (USPosition) and pin the window to the corner.
   if (!managed) glutInitWindowPosition(0, 0);
-  glutInitWindowSize(kScreenWidth, kScreenHeight);
+  // The largest whole-number scale whose window, framed, fits the work area.
+  const int scale =
+      managed ? LargestScale(work.width, work.height, kFrameAllowanceWidth, kFrameAllowanceHeight)
+              : LargestScale(work.width, work.height, 0, 0);
+  const int width = kScreenWidth * scale, height = kScreenHeight * scale;
+  glutInitWindowSize(width, height);
   const int windowId = glutCreateWindow("Untitled");
   SetIdentity(identity, managed);
   // GLEW needs the window's context: before it exists glewInit fails.
@@ -125,10 +136,10 @@ std::unique_ptr<GlutWindow> GlutWindow::Open(const WindowIdentity& identity,
                  reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     return nullptr;
   }
-  return std::unique_ptr<GlutWindow>(new GlutWindow(windowId));
+  return std::unique_ptr<GlutWindow>(new GlutWindow(windowId, width, height));
 }
 
-GlutWindow::GlutWindow(int windowId)
+GlutWindow::GlutWindow(int windowId, int width, int height)
     : wakeFd_(WakeDescriptor()),
       frames_([this] {
         const std::uint64_t one = 1;
@@ -140,7 +151,13 @@ GlutWindow::GlutWindow(int windowId)
       copySubBuffer_(GLXEW_MESA_copy_sub_buffer),
       view_(std::make_unique<ScreenView>()),
       keyboard_(std::make_unique<X11Keyboard>(display_, glXGetCurrentDrawable(), keys_)),
-      fullScreen_(std::make_unique<FullScreen>(display_, glXGetCurrentDrawable())) {
+      fullScreen_(std::make_unique<FullScreen>(display_, glXGetCurrentDrawable())),
+      swappedWidth_(width),
+      swappedHeight_(height),
+      viewWidth_(width),
+      viewHeight_(height),
+      bufferWidth_(width),
+      bufferHeight_(height) {
   open = this;
   HandleXErrors(display_, glXGetCurrentDrawable(), EndProcess);
   glutSetWindow(windowId_);

@@ -18,7 +18,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from x_session import (WindowedRun, game_keys, parse_arguments, run,  # noqa: E402,F401
-                       setUpModule, tearDownModule)
+                       screen_of, setUpModule, tearDownModule)
 from expected_screens import assert_times_out, countdown, same_screen  # noqa: E402
 from games import add_tests, load, play_steps  # noqa: E402
 
@@ -73,7 +73,8 @@ class WindowTests(unittest.TestCase):
             self.assertEqual(game.geometry(), (0, 0, 640, 480))
 
     def test_alt_enter_scales_to_full_screen_and_back(self):
-        with Game() as game:
+        # Opened at 1 x on the smaller screen; full screen on the screen as it is then.
+        with Game() as game, screen_of(1280, 1024):
             game.first_turn()
             game.keys("key alt+Return")
             # 1280 x 1024 holds the screen twice over, 32 black rows above and below.
