@@ -67,11 +67,19 @@ def tearDownModule():
 
 class desktop_of(x_session.screen_of):
     """The screen made that size for a `with` block, once the window manager has taken the
-    new size on as its work area."""
+    new size on as its work area; and given back its size after, likewise."""
 
     def __enter__(self):
         super().__enter__()
-        wanted = "= 0, 0, %d, %d" % self.size
+        self.taken_on(self.size)
+
+    def __exit__(self, *exc):
+        super().__exit__(*exc)
+        self.taken_on(self.before)
+
+    @staticmethod
+    def taken_on(size):
+        wanted = "= 0, 0, %d, %d" % size
         deadline = time.monotonic() + 5
         while wanted not in run("xprop", "-root", "_NET_WORKAREA"):
             if time.monotonic() > deadline:

@@ -73,9 +73,10 @@ class WindowTests(unittest.TestCase):
             self.assertEqual(game.geometry(), (0, 0, 640, 480))
 
     def test_alt_enter_scales_to_full_screen_and_back(self):
-        # Opened at 1 x on the smaller screen; full screen on the screen as it is then.
-        with Game() as game, screen_of(1280, 1024):
+        with Game() as game:
             game.first_turn()
+            # Opened at 1 x on the smaller screen; full screen on the screen as it is now.
+            self.enterContext(screen_of(1280, 1024))
             game.keys("key alt+Return")
             # 1280 x 1024 holds the screen twice over, 32 black rows above and below.
             screen = game.shows("location_1", placement=(0, 32, 2))

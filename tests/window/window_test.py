@@ -59,9 +59,10 @@ class WindowTests(unittest.TestCase):
             self.assertEqual(screen.text()[1:], [""] * 29)
 
     def test_alt_enter_steps_into_full_screen_and_back(self):
-        # Opened at 1 x on the smaller screen; full screen on the screen as it is then.
-        with Probe("keys") as probe, screen_of(1280, 1024):
+        with Probe("keys") as probe:
             probe.started()
+            # Opened at 1 x on the smaller screen; full screen on the screen as it is now.
+            self.enterContext(screen_of(1280, 1024))
             probe.keys("key alt+Return")
             # 1280 x 1024 holds the screen twice over, 32 black rows above and below; the
             # decoder also checks that every screen pixel became one 2 x 2 block.
