@@ -33,8 +33,8 @@ int RunInWindow(std::function<void(Console&)> game, const WindowIdentity& identi
 
 // One window titled "Untitled", at the largest whole-number scale of 640 x 480 whose framed
 // window fits the work area: where the window manager puts new windows, or at the top left
-// when there is none. The game's thread makes the Host calls; everything
-// freeglut, GL and Xlib happens on the main thread in Run.
+// when there is none. The game's thread makes the Host calls; everything freeglut, GL and
+// Xlib happens on the main thread in Run.
 class GlutWindow final : public ThreadedHost {
  public:
   // Opens the window; on failure prints one line on stderr (or, without a display, puts the
