@@ -11,6 +11,8 @@
 #include <GL/freeglut.h>
 // clang-format on
 #include <benchmark/benchmark.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -20,11 +22,11 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/frame_handover.h"
 #include "console/headless/headless.h"
 #include "console/picture_format.h"
 #include "console/render.h"
 #include "console/screen.h"
-#include "console/window/frame_exchange.h"
 #include "console/window/screen_view.h"
 
 namespace {
@@ -149,16 +151,24 @@ void EditorPass(benchmark::State& state) {
 }
 BENCHMARK(EditorPass);
 
-// The hand-over of one pass's changed rows from the game's thread to the window's thread.
+// The hand-over of one pass's changed rows from the game's thread to the window's thread,
+// woken through an eventfd as the window is.
 void FrameHandOver(benchmark::State& state) {
-  console::FrameExchange exchange;
+  const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  console::FrameHandover handover([wake] {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(wake, &one, sizeof one);
+  });
   auto page = std::make_unique<Page>();
   auto into = std::make_unique<Page>();
   page->fill(console::Cell{'x', 7, 0});
   for (auto _ : state) {
-    exchange.Publish(*page, PassRows(), false);
-    benchmark::DoNotOptimize(exchange.Take(*into));
+    handover.Publish(*page, PassRows(), false);
+    std::uint64_t wakes = 0;
+    [[maybe_unused]] const ssize_t got = read(wake, &wakes, sizeof wakes);
+    benchmark::DoNotOptimize(handover.Take(*into));
   }
+  close(wake);
 }
 BENCHMARK(FrameHandOver);
 

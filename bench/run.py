@@ -186,7 +186,7 @@ def main():
     parser.add_argument("--json")
     args = parser.parse_args()
     bin_dir = os.path.abspath(args.bin)
-    for tool in ["Xvfb", "xdotool", "import", "convert"]:
+    for tool in ["Xvfb", "xrandr", "xwininfo", "xdotool", "import", "convert"]:
         if not shutil.which(tool):
             sys.exit(f"bench/run.py: {tool} is missing (see the README's benchmark section)")
     for program in ["gravenhold", "bare_window", "editor_pass_bench", "decode_screenshot"]:

@@ -135,7 +135,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=10)
     args = parser.parse_args()
     bin_dir, windows = os.path.abspath(args.bin), os.path.abspath(args.windows)
-    xvfb = x_session.Xvfb()
+    # The screen the Windows tests use, where the framed window opens at 1 x.
+    xvfb = x_session.Xvfb(size="1280x1024", largest="1280x1024")
     os.environ["DISPLAY"] = xvfb.display
     prefix = tempfile.mkdtemp(prefix="gravenhold-bench-wine-")
     try:

@@ -3,7 +3,10 @@
 // The console core (Console) runs on the game's thread and makes every call below from it.
 // Each host lives in a folder of its own beside the core: the real window (window/GlutWindow),
 // the terminal (terminal/TerminalHost), the web page (web/WebHost) and the test driver
-// (headless/HeadlessHost).
+// (headless/HeadlessHost). A host that runs the game on a thread of its own, beside its own
+// thread's loop, builds on ThreadedHost (threaded_host.h): the thread, the clock, the pass's
+// sleep and the wait for a key are there, and FrameHandover (frame_handover.h) takes frames
+// across to its loop.
 #pragma once
 
 #include <cstdint>

@@ -39,13 +39,49 @@ def window_ids(viewable=False):
                           capture_output=True, text=True).stdout.split()
 
 
-class Xvfb:
-    """A private X server on a display number of its own choosing (-displayfd)."""
+def screen_size():
+    """The screen's size now, on the display of DISPLAY."""
+    out = run("xwininfo", "-root")
+    return int(re.search(r"Width: (\d+)", out)[1]), int(re.search(r"Height: (\d+)", out)[1])
 
-    def __init__(self, size="1280x1024"):
+
+def set_screen_size(width, height):
+    """The screen made that size, as a player's display settings would (RandR). Xvfb's one
+    output keeps its one mode, and xrandr reports that it could not shrink the output with the
+    screen; the screen itself changes size all the same, and that is checked instead. It grows
+    up to the size the server was started with (Xvfb's `largest`), no further."""
+    size = f"{width}x{height}"
+    subprocess.run(["xrandr", "--fb", size], capture_output=True, timeout=10)
+    if screen_size() != (width, height):
+        raise AssertionError(f"the screen did not become {size}")
+
+
+class screen_of:
+    """The screen made that size for a `with` block, and given back its size after."""
+
+    def __init__(self, width, height):
+        self.size = (width, height)
+
+    def __enter__(self):
+        self.before = screen_size()
+        set_screen_size(*self.size)
+
+    def __exit__(self, *exc):
+        set_screen_size(*self.before)
+
+
+class Xvfb:
+    """A private X server on a display number of its own choosing (-displayfd).
+
+    Its screen starts at `size`: 1024 x 768 by default, where the game's window opens at 1 x
+    as on most screens a window manager's panels leave under 1280 x 1024. RandR can make it
+    any size up to `largest` later (set_screen_size): the server is started at that size, its
+    most, and its screen made smaller at once."""
+
+    def __init__(self, size="1024x768", largest="1920x1200"):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", largest + "x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -55,6 +91,14 @@ class Xvfb:
             self.stop()
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
+        if size != largest:
+            here = {**os.environ, "DISPLAY": self.display}
+            subprocess.run(["xrandr", "--fb", size], capture_output=True, timeout=10, env=here)
+            root = run("xwininfo", "-root", env=here)
+            if "Width: %s\n" % size.split("x")[0] not in root or \
+                    "Height: %s\n" % size.split("x")[1] not in root:
+                self.stop()
+                raise RuntimeError(f"Xvfb's screen did not become {size}")
 
     def stop(self):
         if self.process.poll() is None:
@@ -69,10 +113,11 @@ class Xvfb:
 _XVFB = None
 
 
-def setUpModule():
-    """A test module's set-up (import it by this name): its own X server for all its tests."""
+def setUpModule(**screen):
+    """A test module's set-up (import it by this name): its own X server for all its tests,
+    with the screen as Xvfb's `size` and `largest` say."""
     global _XVFB
-    _XVFB = Xvfb()
+    _XVFB = Xvfb(**screen)
     os.environ["DISPLAY"] = _XVFB.display
 
 
@@ -88,7 +133,7 @@ def parse_arguments(tools):
     parser.add_argument("--bin", required=True)
     args, rest = parser.parse_known_args()
     name = os.path.basename(sys.argv[0])
-    for tool in ["Xvfb", "xdotool", "import", *tools]:
+    for tool in ["Xvfb", "xrandr", "xwininfo", "xdotool", "import", *tools]:
         if not shutil.which(tool):
             sys.exit(f"{name}: {tool} is missing")
     return os.path.abspath(args.bin), [sys.argv[0], *rest]

@@ -9,17 +9,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <system_error>
-#include <thread>
 
-#include "console/console.h"
 #include "console/diagnostics.h"
-#include "console/play_game.h"
 #include "console/system_clock.h"
 #include "terminal_session.h"
 
@@ -51,8 +47,7 @@ void RunInTerminal(std::function<void(Console&)> game) {
   host->Run(std::move(game));
 }
 
-TerminalHost::TerminalHost()
-    : localAtStart_(LocalTimeOfDay()), endFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+TerminalHost::TerminalHost() : endFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   if (endFd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
 }
 
@@ -72,10 +67,7 @@ void TerminalHost::Run(std::function<void(Console&)> game) {
     // The game's thread starts with every handled signal held, and keeps them so: they all
     // reach the main thread.
     try {
-      std::thread([this, game = std::move(game)] {
-        GameOutcome outcome = PlayGame(*this, game);
-        RequestEnd(outcome.status, std::move(outcome.failure));
-      }).detach();
+      StartGame(std::move(game));
     } catch (const std::exception& error) {
       // No thread for the game (out of memory or threads): said as a failure in it would be.
       EndProcess(1, FailureLine(error.what()).c_str());
@@ -245,17 +237,6 @@ void TerminalHost::WriteOut(std::string_view bytes) {
   }
 }
 
-std::int64_t TerminalHost::SteadyNanoseconds() { return MonotonicNanoseconds(); }
-
-void TerminalHost::Sleep(std::int64_t nanoseconds) {
-  // sleep_for is a nanosleep, which libfaketime scales; a timed condition wait it would not.
-  if (nanoseconds > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(nanoseconds));
-}
-
-void TerminalHost::WaitForKeyEvent(std::uint64_t seenEvents) {
-  keys_.EventCounter().wait(seenEvents, std::memory_order_acquire);
-}
-
 void TerminalHost::ShowFrame(const Page& page, TextRows changed, bool /*waitUntilShown*/) {
   // Written from this thread, without waking another: the frame is on its way to the
   // terminal when the write returns, one write for the frame.
@@ -265,6 +246,10 @@ void TerminalHost::ShowFrame(const Page& page, TextRows changed, bool /*waitUnti
 }
 
 void TerminalHost::Exit(int status) { RequestEnd(status, {}); }
+
+void TerminalHost::GameEnded(const GameOutcome& outcome) {
+  RequestEnd(outcome.status, outcome.failure);
+}
 
 void TerminalHost::RequestEnd(int status, std::string message) {
   endStatus_ = status;

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/host.h"
-#include "console/keyboard.h"
+#include "console/threaded_host.h"
 #include "terminal_keys.h"
 #include "terminal_screen.h"
 
@@ -35,7 +34,7 @@ std::string WhyNotInTerminal();
 // The game's thread makes the Host calls and writes its frames; the main thread reads keys
 // and follows the terminal's size and signals. The terminal has no Pause key, except where it
 // reports every key (the progressive keyboard enhancement), nor Alt+Enter's full screen.
-class TerminalHost final : public Host {
+class TerminalHost final : public ThreadedHost {
  public:
   TerminalHost();
   ~TerminalHost() override;
@@ -46,15 +45,11 @@ class TerminalHost final : public Host {
   [[noreturn]] void Run(std::function<void(Console&)> game);
 
   // --- Host, for the game's thread ---
-  std::int64_t SteadyNanoseconds() override;
-  double LocalSecondsAtStart() override { return localAtStart_; }
-  void Sleep(std::int64_t nanoseconds) override;
-  KeyInput& Keys() override { return keys_; }
-  void WaitForKeyEvent(std::uint64_t seenEvents) override;
   void ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) override;
   [[noreturn]] void Exit(int status) override;
 
  private:
+  void GameEnded(const GameOutcome& outcome) override;
   // Asks the main thread to end the process (from the game's thread) and waits for it.
   [[noreturn]] void RequestEnd(int status, std::string message);
   // --- main thread only ---
@@ -67,8 +62,6 @@ class TerminalHost final : public Host {
   void Redraw();  // the whole screen again, after a resize or a suspension
   void WriteOut(std::string_view bytes);
 
-  const double localAtStart_;
-  KeyInput keys_;  // written by the main thread, read by the game's
   // What the terminal is sent. The game's thread writes its frames itself, which costs a
   // frame no wake-up of another thread; the main thread redraws after a resize or a
   // suspension and writes the keyboard's modes. Never taken in a signal handler.

@@ -1,4 +1,4 @@
-// Window-manager detection, and the window's class and icon properties.
+// Window-manager detection, the work area, and the window's class and icon properties.
 #include "desktop_hints.h"
 
 // GLX straight from libGL, not through GLEW: this runs before GLEW is set up.
@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,24 @@ Window WindowProperty(Display* display, Window window, Atom property) {
   return named;
 }
 
+// The CARDINAL values of `property` on `window`: empty when it has none.
+std::vector<long> Cardinals(Display* display, Window window, const char* property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 1024, False,
+                         XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      type == XA_CARDINAL && format == 32) {
+    // Format-32 properties travel as longs in Xlib, whatever a long's width.
+    const long* longs = reinterpret_cast<const long*>(data);
+    values.assign(longs, longs + count);
+  }
+  if (data != nullptr) XFree(data);
+  return values;
+}
+
 }  // namespace
 
 bool WindowManagerRunning(Display* display) {
@@ -51,6 +70,22 @@ bool WindowManagerRunning(Display* display) {
   XSync(display, False);
   XSetErrorHandler(previous);
   return alive;
+}
+
+WorkArea WorkAreaOf(Display* display, bool managed) {
+  const int screen = DefaultScreen(display);
+  const WorkArea whole{DisplayWidth(display, screen), DisplayHeight(display, screen)};
+  // A window manager that left may have left its work area behind: only a running one's counts.
+  if (!managed) return whole;
+  const Window root = RootWindow(display, screen);
+  const std::vector<long> desktop = Cardinals(display, root, "_NET_CURRENT_DESKTOP");
+  const std::vector<long> areas = Cardinals(display, root, "_NET_WORKAREA");
+  // Four values a desktop: x, y, width and height.
+  std::size_t first = desktop.empty() ? 0 : static_cast<std::size_t>(desktop[0]) * 4;
+  if (first + 4 > areas.size()) first = 0;
+  if (areas.size() < 4 || areas[first + 2] <= 0 || areas[first + 3] <= 0) return whole;
+  return {static_cast<int>(std::min<long>(areas[first + 2], whole.width)),
+          static_cast<int>(std::min<long>(areas[first + 3], whole.height))};
 }
 
 void SetIdentity(const WindowIdentity& identity, bool managed) {

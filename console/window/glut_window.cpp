@@ -9,21 +9,19 @@
 #include <GL/glx.h>
 // clang-format on
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <exception>
 #include <string>
-#include <thread>
+#include <system_error>
 
-#include "console/console.h"
 #include "console/diagnostics.h"
-#include "console/play_game.h"
-#include "console/system_clock.h"
+#include "console/opening_scale.h"
 #include "desktop_hints.h"
 #include "full_screen.h"
 #include "screen_view.h"
@@ -35,6 +33,10 @@ namespace console {
 namespace {
 
 constexpr int kFirstFrameWaitMs = 250;
+// The frame a window manager puts around the window is known only once the window is mapped:
+// room is left for a title bar and borders as most window managers draw them.
+constexpr int kFrameAllowanceWidth = 16;
+constexpr int kFrameAllowanceHeight = 48;
 // After the window changes size, it is drawn whole once more when no further change has come
 // for this long. Under a window manager (leaving full screen, above all) a resize can be
 // followed by work of the window manager's or the server's, and Mesa's software renderer
@@ -55,6 +57,12 @@ void OnGlutError(const char* format, va_list arguments) {
   std::vsnprintf(text, sizeof text, format, arguments);
   ReportFailure(std::string("freeglut: ") + text);
   EndProcess(1);
+}
+
+int WakeDescriptor() {
+  const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+  return fd;
 }
 
 // A rectangle of the window to copy, cut to the buffer a frame is drawn in: the server
@@ -100,6 +108,7 @@ std::unique_ptr<GlutWindow> GlutWindow::Open(const WindowIdentity& identity,
   std::string program = ProgramName();
   char* argv[] = {program.data(), nullptr};
   const bool managed = WindowManagerRunning(trial);
+  const WorkArea work = WorkAreaOf(trial, managed);
   glutInit(&argc, argv);
   XCloseDisplay(trial);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
@@ -108,7 +117,12 @@ std::unique_ptr<GlutWindow> GlutWindow::Open(const WindowIdentity& identity,
   // manager places the window where it puts new ones: a position given here would reach it
   // as the user's choice (USPosition) and pin the window to the corner.
   if (!managed) glutInitWindowPosition(0, 0);
-  glutInitWindowSize(kScreenWidth, kScreenHeight);
+  // The largest whole-number scale whose window, framed, fits the work area.
+  const int scale =
+      managed ? LargestScale(work.width, work.height, kFrameAllowanceWidth, kFrameAllowanceHeight)
+              : LargestScale(work.width, work.height, 0, 0);
+  const int width = kScreenWidth * scale, height = kScreenHeight * scale;
+  glutInitWindowSize(width, height);
   const int windowId = glutCreateWindow("Untitled");
   SetIdentity(identity, managed);
   // GLEW needs the window's context: before it exists glewInit fails.
@@ -124,17 +138,28 @@ std::unique_ptr<GlutWindow> GlutWindow::Open(const WindowIdentity& identity,
                   " cannot hold the screen (2.0 needed)");
     return nullptr;
   }
-  return std::unique_ptr<GlutWindow>(new GlutWindow(windowId));
+  return std::unique_ptr<GlutWindow>(new GlutWindow(windowId, width, height));
 }
 
-GlutWindow::GlutWindow(int windowId)
-    : localAtStart_(LocalTimeOfDay()),
+GlutWindow::GlutWindow(int windowId, int width, int height)
+    : wakeFd_(WakeDescriptor()),
+      frames_([this] {
+        const std::uint64_t one = 1;
+        // Cannot fail short of a counter overflow, which 2^64 wakes would take.
+        [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
+      }),
       windowId_(windowId),
       display_(glXGetCurrentDisplay()),
       copySubBuffer_(GLXEW_MESA_copy_sub_buffer),
       view_(std::make_unique<ScreenView>()),
       keyboard_(std::make_unique<X11Keyboard>(display_, glXGetCurrentDrawable(), keys_)),
-      fullScreen_(std::make_unique<FullScreen>(display_, glXGetCurrentDrawable())) {
+      fullScreen_(std::make_unique<FullScreen>(display_, glXGetCurrentDrawable())),
+      swappedWidth_(width),
+      swappedHeight_(height),
+      viewWidth_(width),
+      viewHeight_(height),
+      bufferWidth_(width),
+      bufferHeight_(height) {
   open = this;
   HandleXErrors(display_, glXGetCurrentDrawable(), EndProcess);
   glutSetWindow(windowId_);
@@ -144,18 +169,17 @@ GlutWindow::GlutWindow(int windowId)
   glutCloseFunc(Close);
 }
 
-GlutWindow::~GlutWindow() { open = nullptr; }
+GlutWindow::~GlutWindow() {
+  open = nullptr;
+  close(wakeFd_);
+}
 
 void GlutWindow::Run(std::function<void(Console&)> game) {
-  std::thread([this, game = std::move(game)] {
-    const GameOutcome outcome = PlayGame(*this, game);
-    if (!outcome.failure.empty()) std::fputs(outcome.failure.c_str(), stderr);
-    Exit(outcome.status);
-  }).detach();
+  StartGame(std::move(game));
   // The window is up but not yet drawn, and the first drawing is the slow one (the renderer
   // prepares itself). The game's first frame comes within milliseconds: wait for it, a
   // little while at most, so that the first picture drawn is the game's and not black.
-  pollfd firstFrame{frames_.WakeFd(), POLLIN, 0};
+  pollfd firstFrame{wakeFd_, POLLIN, 0};
   poll(&firstFrame, 1, kFirstFrameWaitMs);
   for (;;) {
     if (!Pass()) WaitForWork();
@@ -179,7 +203,10 @@ bool GlutWindow::Pass() {
     --fullScreenSteps_;
   }
   fullScreen_->Follow();
-  const FrameExchange::Taken taken = frames_.Take(page_);
+  // Emptied before the frame is taken: a frame published after it wakes the next poll.
+  std::uint64_t wakes = 0;
+  [[maybe_unused]] const ssize_t got = read(wakeFd_, &wakes, sizeof wakes);
+  const FrameHandover::Taken taken = frames_.Take(page_);
   ChangedRows sent;
   if (taken.version != 0) sent = view_->Upload(page_, taken.changed);
   NoteFailedPresent();
@@ -250,7 +277,7 @@ void GlutWindow::WaitForWork() {
   // the poll, so they are checked first; the check itself may take key events in.
   XFlush(display_);
   if (XEventsQueued(display_, QueuedAlready) > 0 || keyboard_->HasCaptured()) return;
-  pollfd waits[] = {{ConnectionNumber(display_), POLLIN, 0}, {frames_.WakeFd(), POLLIN, 0}};
+  pollfd waits[] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
   int timeoutMs = -1;
   if (settleRedrawAt_ != 0) {
     const std::int64_t left = settleRedrawAt_ - SteadyNanoseconds();
@@ -271,17 +298,6 @@ void GlutWindow::OnReshape(int width, int height) {
   open->resized_ = width != open->swappedWidth_ || height != open->swappedHeight_;
   if (open->resized_) open->settleRedrawAt_ = open->SteadyNanoseconds() + kResizeSettleNs;
   open->redraw_ = true;
-}
-
-std::int64_t GlutWindow::SteadyNanoseconds() { return MonotonicNanoseconds(); }
-
-void GlutWindow::Sleep(std::int64_t nanoseconds) {
-  // sleep_for is a nanosleep, which libfaketime scales; a timed condition wait it would not.
-  if (nanoseconds > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(nanoseconds));
-}
-
-void GlutWindow::WaitForKeyEvent(std::uint64_t seenEvents) {
-  keys_.EventCounter().wait(seenEvents, std::memory_order_acquire);
 }
 
 void GlutWindow::ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) {

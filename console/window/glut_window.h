@@ -7,9 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "console/host.h"
-#include "console/keyboard.h"
-#include "frame_exchange.h"
+#include "console/frame_handover.h"
+#include "console/threaded_host.h"
 #include "window_identity.h"
 
 struct _XDisplay;
@@ -32,10 +31,11 @@ class X11Keyboard;
 int RunInWindow(std::function<void(Console&)> game, const WindowIdentity& identity = {},
                 std::string* noDisplay = nullptr);
 
-// One window, 640 x 480, titled "Untitled": where the window manager puts new windows, or at
-// the top left when there is none. The game's thread makes the Host calls; everything
-// freeglut, GL and Xlib happens on the main thread in Run.
-class GlutWindow final : public Host {
+// One window titled "Untitled", at the largest whole-number scale of 640 x 480 whose framed
+// window fits the work area: where the window manager puts new windows, or at the top left
+// when there is none. The game's thread makes the Host calls; everything freeglut, GL and
+// Xlib happens on the main thread in Run.
+class GlutWindow final : public ThreadedHost {
  public:
   // Opens the window; on failure prints one line on stderr (or, without a display, puts the
   // reason in `noDisplay` when given) and returns null.
@@ -47,16 +47,12 @@ class GlutWindow final : public Host {
   [[noreturn]] void Run(std::function<void(Console&)> game);
 
   // --- Host, for the game's thread ---
-  std::int64_t SteadyNanoseconds() override;
-  double LocalSecondsAtStart() override { return localAtStart_; }
-  void Sleep(std::int64_t nanoseconds) override;
-  KeyInput& Keys() override { return keys_; }
-  void WaitForKeyEvent(std::uint64_t seenEvents) override;
   void ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) override;
   [[noreturn]] void Exit(int status) override;
 
  private:
-  explicit GlutWindow(int windowId);
+  // `width` x `height`: the size the window was made with.
+  GlutWindow(int windowId, int width, int height);
   // One pass of the window's loop: X events, keys, the newest frame; false when it may sleep.
   bool Pass();
   void WaitForWork();
@@ -69,9 +65,9 @@ class GlutWindow final : public Host {
   static void OnDisplay();
   static void OnReshape(int width, int height);
 
-  const double localAtStart_;
-  KeyInput keys_;  // written by the main thread, read by the game's
-  FrameExchange frames_;
+  // Readable (an eventfd) while a published frame waits to be taken; the loop polls it.
+  const int wakeFd_;
+  FrameHandover frames_;
   // --- main thread only ---
   int windowId_;
   _XDisplay* display_;
@@ -81,15 +77,15 @@ class GlutWindow final : public Host {
   std::unique_ptr<ScreenView> view_;
   std::unique_ptr<X11Keyboard> keyboard_;
   std::unique_ptr<FullScreen> fullScreen_;
-  Page page_{};                      // the newest frame taken from the game's thread
-  bool redraw_ = true;               // the window needs drawing whole (first frame, expose, resize)
-  bool resized_ = false;             // the window changed size since it was last drawn whole
-  int swappedWidth_ = kScreenWidth;  // the window's size at the last swap
-  int swappedHeight_ = kScreenHeight;
-  int viewWidth_ = kScreenWidth;  // the window's size as the last reshape gave it
-  int viewHeight_ = kScreenHeight;
-  int bufferWidth_ = kScreenWidth;  // the server's size of the window just after the last swap
-  int bufferHeight_ = kScreenHeight;
+  Page page_{};           // the newest frame taken from the game's thread
+  bool redraw_ = true;    // the window needs drawing whole (first frame, expose, resize)
+  bool resized_ = false;  // the window changed size since it was last drawn whole
+  int swappedWidth_;      // the window's size at the last swap
+  int swappedHeight_;
+  int viewWidth_;  // the window's size as the last reshape gave it
+  int viewHeight_;
+  int bufferWidth_;  // the server's size of the window just after the last swap
+  int bufferHeight_;
   std::int64_t settleRedrawAt_ = 0;  // when to draw whole again after a resize; 0: no need
   int fullScreenSteps_ = 0;          // Alt+Enter presses not yet carried out
 };

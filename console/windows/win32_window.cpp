@@ -1,16 +1,10 @@
 // The Windows host: the game's thread on one side, the window's message loop on the other.
 #include "win32_window.h"
 
-#include <mmsystem.h>
-
 #include <cstdio>
-#include <exception>
 #include <string>
-#include <thread>
 
-#include "console/console.h"
 #include "console/diagnostics.h"
-#include "console/play_game.h"
 #include "monitor_dpi.h"
 
 namespace console {
@@ -19,9 +13,6 @@ namespace {
 
 constexpr UINT kFrameMessage = WM_APP + 1;  // the game's thread published a frame
 constexpr DWORD kWindowedStyle = WS_OVERLAPPEDWINDOW;
-// Not in older SDK headers: a waitable timer that wakes within about a millisecond rather
-// than at the next 15.6 ms tick (Windows 10 1803 and later).
-constexpr DWORD kHighResolutionTimer = 0x00000002;
 
 Win32Window* open = nullptr;  // window procedures carry no context
 
@@ -32,12 +23,6 @@ Win32Window* open = nullptr;  // window procedures carry no context
   std::fflush(stderr);
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
   ExitProcess(static_cast<UINT>(status));  // not reached
-}
-
-double LocalTimeOfDay() {
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  return now.wHour * 3600.0 + now.wMinute * 60.0 + now.wSecond + now.wMilliseconds / 1000.0;
 }
 
 KeyMessage KeyMessageOf(const MSG& message, wchar_t typed) {
@@ -63,28 +48,9 @@ void RunInWin32Window(std::function<void(Console&)> game, const Win32Identity& i
   window->Run(std::move(game));
 }
 
-Win32Window::Win32Window()
-    : localAtStart_(LocalTimeOfDay()),
-      frames_([this] { PostMessageW(window_, kFrameMessage, 0, 0); }) {
-  LARGE_INTEGER frequency{};
-  QueryPerformanceFrequency(&frequency);
-  if (frequency.QuadPart > 0) counterFrequency_ = frequency.QuadPart;
-  closing_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  timer_ = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
-  if (timer_ == nullptr) {
-    // Older Windows: a plain timer, with the system's timer period at 1 ms for as long as the
-    // game runs, so that pacing's short sleeps are not rounded up to 15.6 ms.
-    timer_ = CreateWaitableTimerW(nullptr, TRUE, nullptr);
-    coarsePeriod_ = timeBeginPeriod(1) == TIMERR_NOERROR;
-  }
-}
+Win32Window::Win32Window() : frames_([this] { PostMessageW(window_, kFrameMessage, 0, 0); }) {}
 
-Win32Window::~Win32Window() {
-  if (coarsePeriod_) timeEndPeriod(1);
-  if (timer_ != nullptr) CloseHandle(timer_);
-  if (closing_ != nullptr) CloseHandle(closing_);
-  open = nullptr;
-}
+Win32Window::~Win32Window() { open = nullptr; }
 
 std::unique_ptr<Win32Window> Win32Window::Open(const Win32Identity& identity) {
   EnablePerMonitorDpi();
@@ -142,11 +108,7 @@ std::unique_ptr<Win32Window> Win32Window::Open(const Win32Identity& identity) {
 void Win32Window::Run(std::function<void(Console&)> game) {
   ShowWindow(window_, SW_SHOWNORMAL);
   UpdateWindow(window_);
-  std::thread([this, game = std::move(game)] {
-    const GameOutcome outcome = PlayGame(*this, game);
-    if (!outcome.failure.empty()) std::fputs(outcome.failure.c_str(), stderr);
-    Exit(outcome.status);
-  }).detach();
+  StartGame(std::move(game));
   // Blocks until a message comes: nothing happens, and nothing is spent, while the screen
   // stands still and no key is pressed.
   MSG message{};
@@ -270,7 +232,7 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Win32Window::TakeFrame() {
-  const FrameMailbox::Taken taken = frames_.Take(page_);
+  const FrameHandover::Taken taken = frames_.Take(page_);
   if (taken.version == 0) return;
   const GdiScreen::Changed changed = screen_.Update(page_, taken.changed);
   if (changed.count > 0 && !IsIconic(window_)) {
@@ -334,37 +296,7 @@ void Win32Window::CoverMonitor() {
   InvalidateRect(window_, nullptr, FALSE);
 }
 
-void Win32Window::Close() {
-  SetEvent(closing_);
-  EndProcess(0);
-}
-
-std::int64_t Win32Window::SteadyNanoseconds() {
-  LARGE_INTEGER counter{};
-  QueryPerformanceCounter(&counter);
-  const std::int64_t ticks = counter.QuadPart;
-  // In two parts, so that a machine up for months does not overflow the product.
-  return ticks / counterFrequency_ * 1'000'000'000 +
-         ticks % counterFrequency_ * 1'000'000'000 / counterFrequency_;
-}
-
-void Win32Window::Sleep(std::int64_t nanoseconds) {
-  if (nanoseconds <= 0) return;
-  if (timer_ == nullptr) {
-    ::Sleep(static_cast<DWORD>((nanoseconds + 999'999) / 1'000'000));
-    return;
-  }
-  LARGE_INTEGER due{};
-  due.QuadPart = -((nanoseconds + 99) / 100);  // relative, in 100 ns, never early
-  SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
-  // The close request ends the wait at once (the window's thread ends the process anyway).
-  const HANDLE waits[] = {timer_, closing_};
-  WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-}
-
-void Win32Window::WaitForKeyEvent(std::uint64_t seenEvents) {
-  keys_.EventCounter().wait(seenEvents, std::memory_order_acquire);
-}
+void Win32Window::Close() { EndProcess(0); }
 
 void Win32Window::ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) {
   frames_.Publish(page, changed, waitUntilShown);

@@ -7,9 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "console/host.h"
-#include "console/keyboard.h"
-#include "frame_mailbox.h"
+#include "console/frame_handover.h"
+#include "console/threaded_host.h"
 #include "gdi_screen.h"
 #include "msaa_reader.h"
 #include "win32_keys.h"
@@ -36,7 +35,7 @@ struct Win32Identity {
 // One window titled "Untitled", opened centred at the largest whole-number scale the monitor's
 // work area holds. The game's thread makes the Host calls; everything Win32 and GDI happens on
 // the window's thread.
-class Win32Window final : public Host {
+class Win32Window final : public ThreadedHost {
  public:
   static std::unique_ptr<Win32Window> Open(const Win32Identity& identity);
   ~Win32Window() override;
@@ -44,11 +43,6 @@ class Win32Window final : public Host {
   [[noreturn]] void Run(std::function<void(Console&)> game);
 
   // --- Host, for the game's thread ---
-  std::int64_t SteadyNanoseconds() override;
-  double LocalSecondsAtStart() override { return localAtStart_; }
-  void Sleep(std::int64_t nanoseconds) override;
-  KeyInput& Keys() override { return keys_; }
-  void WaitForKeyEvent(std::uint64_t seenEvents) override;
   void ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) override;
   [[noreturn]] void Exit(int status) override;
 
@@ -65,13 +59,7 @@ class Win32Window final : public Host {
   void KeepWhole();
   [[noreturn]] void Close();
 
-  const double localAtStart_;
-  std::int64_t counterFrequency_ = 1;
-  KeyInput keys_;  // written by the window's thread, read by the game's
-  FrameMailbox frames_;
-  HANDLE timer_ = nullptr;     // the game thread's sleeps
-  HANDLE closing_ = nullptr;   // set when the window closes; ends any sleep at once
-  bool coarsePeriod_ = false;  // the timer is not a high-resolution one: 1 ms period set
+  FrameHandover frames_;  // woken by a posted message
   // --- window's thread only ---
   HWND window_ = nullptr;
   Win32Keyboard keyboard_{keys_};

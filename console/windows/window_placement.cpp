@@ -3,14 +3,12 @@
 
 #include <algorithm>
 
-#include "console/page.h"
+#include "console/opening_scale.h"
 
 namespace console {
 
 int LargestScale(const Area& work, int frameWidth, int frameHeight) {
-  const int across = (work.Width() - frameWidth) / kScreenWidth;
-  const int down = (work.Height() - frameHeight) / kScreenHeight;
-  return std::max(1, std::min(across, down));
+  return LargestScale(work.Width(), work.Height(), frameWidth, frameHeight);
 }
 
 Area Centred(const Area& work, int width, int height) {

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """End to end on a desktop: the built game under a real window manager (Debian's openbox).
 
-The game in a private Xvfb of 1920 x 1200 with openbox managing it: the window's title, class
-and icon as task bars read them, where it is placed, the window manager's close button, full
-screen through the window manager, and a window resized by the user. The class and icon are
-compared with what the build made for the desktop: the desktop entry's StartupWMClass and the
-icon theme's PNGs.
+The game in a private Xvfb with openbox managing it: the window's title, class and icon as task
+bars read them, where it is placed and at what scale, the window manager's close button, full
+screen through the window manager on a screen of 1920 x 1200, and a window resized by the user
+there. Each game starts on a screen of 1024 x 768, where the window opens at 1 x, but one on
+1920 x 1080, where it opens at 2 x. The class and icon are compared with what the build made
+for the desktop: the desktop entry's StartupWMClass and the icon theme's PNGs.
 
 Usage: desktop_test.py --bin DIR --entry FILE [unittest arguments]: DIR holds gravenhold,
 send_close and decode_screenshot; FILE is the build's desktop entry, with the icon theme's
@@ -35,15 +36,19 @@ _SESSION = []
 
 
 def setUpModule():
-    xvfb = x_session.Xvfb(size="%dx%d" % SCREEN)
+    xvfb = x_session.Xvfb(largest="%dx%d" % SCREEN)
     _SESSION.append(xvfb)
     os.environ["DISPLAY"] = xvfb.display
     wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _SESSION.append(wm)
-    # Running once it has put its check window on the root.
+    # Running once it has put its check window on the root, and through its start once it
+    # has said what the work area is: a change of the screen's size before that goes unseen.
+    def started():
+        root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"],
+                              capture_output=True, text=True).stdout
+        return "window id" in root and "_NET_WORKAREA(CARDINAL)" in root
     deadline = time.monotonic() + 10
-    while "window id" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                            capture_output=True, text=True).stdout:
+    while not started():
         if time.monotonic() > deadline or wm.poll() is not None:
             tearDownModule()
             raise RuntimeError("openbox did not start")
@@ -58,6 +63,28 @@ def tearDownModule():
         else:
             part.stop()
     _SESSION.clear()
+
+
+class desktop_of(x_session.screen_of):
+    """The screen made that size for a `with` block, once the window manager has taken the
+    new size on as its work area; and given back its size after, likewise."""
+
+    def __enter__(self):
+        super().__enter__()
+        self.taken_on(self.size)
+
+    def __exit__(self, *exc):
+        super().__exit__(*exc)
+        self.taken_on(self.before)
+
+    @staticmethod
+    def taken_on(size):
+        wanted = "= 0, 0, %d, %d" % size
+        deadline = time.monotonic() + 5
+        while wanted not in run("xprop", "-root", "_NET_WORKAREA"):
+            if time.monotonic() > deadline:
+                raise AssertionError("the window manager did not take the new size on")
+            time.sleep(0.05)
 
 
 def opening():
@@ -148,6 +175,15 @@ class Identity(unittest.TestCase):
             self.assertGreater(x, 0)
             self.assertGreater(y, 20)
 
+    def test_a_work_area_that_holds_it_twice_framed_opens_the_window_at_2x(self):
+        with desktop_of(1920, 1080), Game() as game:
+            game.find_window()
+            # The decoder checks that every screen pixel became one 2 x 2 block.
+            screen = game.shows_opening(placement=(0, 0, 2))
+            self.assertEqual(screen.colours, {"0,0,0", "170,170,170"})
+            self.assertEqual(game.place()[2:], (1280, 960))
+            self.assertIn("specified size: 1280 by 960", game.prop("WM_NORMAL_HINTS"))
+
 
 def close_button(game):
     # openbox's default theme: the close button is the last in the title bar, 20 pixels high
@@ -194,6 +230,7 @@ class Screen(unittest.TestCase):
     def test_alt_enter_goes_full_screen_and_back_through_the_window_manager(self):
         with Game() as game:
             game.started()
+            self.enterContext(desktop_of(*SCREEN))
             placed = game.place()
             game.keys("key alt+Return")
             game.wait_until(lambda: "FULLSCREEN" in game.prop("_NET_WM_STATE"),
@@ -217,12 +254,13 @@ class Screen(unittest.TestCase):
                                 ((1301, 961), (10, 0, 2))]:
             with self.subTest(size=size), Game() as game:
                 game.started()
-                run("xdotool", "windowsize", "--sync", game.window, *map(str, size))
-                game.wait_until(lambda: game.place()[2:] == size, "not resized")
-                # The decoder checks that every screen pixel is one scale x scale block.
-                screen = game.shows_opening(placement=placement)
-                self.assertEqual(screen.colours, {"0,0,0", "170,170,170"})
-                self.assertEqual(screen.outside, {"0,0,0"})
+                with desktop_of(*SCREEN):
+                    run("xdotool", "windowsize", "--sync", game.window, *map(str, size))
+                    game.wait_until(lambda: game.place()[2:] == size, "not resized")
+                    # The decoder checks that every screen pixel is one scale x scale block.
+                    screen = game.shows_opening(placement=placement)
+                    self.assertEqual(screen.colours, {"0,0,0", "170,170,170"})
+                    self.assertEqual(screen.outside, {"0,0,0"})
 
 
 def drag_corner(game, moves):
@@ -250,6 +288,7 @@ class Resizing(unittest.TestCase):
         rng = random.Random(20)
         with Game() as game:
             game.started()
+            self.enterContext(desktop_of(*SCREEN))
             game.keys("key space")
             game.wait_for(lambda s: s.text()[23] == ">")
             # Letters typed and rubbed out all along, each a frame of its own besides the

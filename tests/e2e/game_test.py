@@ -18,7 +18,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from x_session import (WindowedRun, game_keys, parse_arguments, run,  # noqa: E402,F401
-                       setUpModule, tearDownModule)
+                       screen_of, setUpModule, tearDownModule)
 from ends_anywhere import (assert_ends_anywhere, at_ending, at_opening,  # noqa: E402
                            at_prompt_while_typing, on_help_screen)
 from expected_screens import assert_times_out, countdown, same_screen  # noqa: E402
@@ -77,6 +77,8 @@ class WindowTests(unittest.TestCase):
     def test_alt_enter_scales_to_full_screen_and_back(self):
         with Game() as game:
             game.first_turn()
+            # Opened at 1 x on the smaller screen; full screen on the screen as it is now.
+            self.enterContext(screen_of(1280, 1024))
             game.keys("key alt+Return")
             # 1280 x 1024 holds the screen twice over, 32 black rows above and below.
             screen = game.shows("location_1", placement=(0, 32, 2))

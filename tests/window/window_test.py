@@ -10,8 +10,6 @@ and decode_screenshot.
 """
 
 import os
-import re
-import subprocess
 import sys
 import time
 import unittest
@@ -19,7 +17,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from x_session import (WindowedRun, parse_arguments, run, setUpModule,  # noqa: E402,F401
                        tearDownModule, window_ids)
-from x_session import placement_in  # noqa: E402
+from x_session import placement_in, screen_of, screen_size, set_screen_size  # noqa: E402
 
 BIN = None
 
@@ -63,6 +61,8 @@ class WindowTests(unittest.TestCase):
     def test_alt_enter_steps_into_full_screen_and_back(self):
         with Probe("keys") as probe:
             probe.started()
+            # Opened at 1 x on the smaller screen; full screen on the screen as it is now.
+            self.enterContext(screen_of(1280, 1024))
             probe.keys("key alt+Return")
             # 1280 x 1024 holds the screen twice over, 32 black rows above and below; the
             # decoder also checks that every screen pixel became one 2 x 2 block.
@@ -149,13 +149,15 @@ class FocusTests(unittest.TestCase):
                 while not other.window and time.monotonic() < deadline:
                     other.window = next((w for w in window_ids() if w != probe.window), None)
                     time.sleep(0.02)
-                # Both stand at (0, 0): the other moves beside the probe, to leave it in view.
-                run("xdotool", "windowmove", "--sync", other.window, "640", "0")
-                other.wait_for(lambda s: s.text()[0] == "PROBE wait")
-                run("xdotool", "windowfocus", "--sync", other.window)
-                screen = probe.wait_for(lambda s: -SHIFT_L in key_log(s)[1])
-                time.sleep(0.3)  # the keys are still down: nothing more may come
-                self.assertEqual(key_log(probe.screenshot()), key_log(screen))
+                # Both stand at (0, 0): the other moves beside the probe, to leave it in view,
+                # on a screen wide enough for both.
+                with screen_of(1280, 1024):
+                    run("xdotool", "windowmove", "--sync", other.window, "640", "0")
+                    other.wait_for(lambda s: s.text()[0] == "PROBE wait")
+                    run("xdotool", "windowfocus", "--sync", other.window)
+                    screen = probe.wait_for(lambda s: -SHIFT_L in key_log(s)[1])
+                    time.sleep(0.3)  # the keys are still down: nothing more may come
+                    self.assertEqual(key_log(probe.screenshot()), key_log(screen))
             finally:
                 run("xdotool", "keyup", "shift", "keyup", "a")
                 other.process.kill()
@@ -241,24 +243,17 @@ class EndingTests(unittest.TestCase):
                 self.assertIn("display", err)
 
 
-def screen_size():
-    out = run("xwininfo", "-root")
-    return int(re.search(r"Width: (\d+)", out)[1]), int(re.search(r"Height: (\d+)", out)[1])
-
-
-def set_screen_size(width, height):
-    """The screen made that size, as a player's display settings would (RandR). Xvfb's one
-    output keeps its one mode, and xrandr reports that it could not shrink the output with the
-    screen; the screen itself changes size all the same, and that is checked instead."""
-    size = f"{width}x{height}"
-    subprocess.run(["xrandr", "--fb", size], capture_output=True, timeout=10)
-    if screen_size() != (width, height):
-        raise AssertionError(f"the screen did not become {size}")
-
-
 class ResizeTests(unittest.TestCase):
-    """Without a window manager: full screen on a screen whose size has changed since the game
-    started, and while the window covers it."""
+    """Without a window manager: the opening scale on a larger screen; full screen on a screen
+    whose size has changed since the game started, and while the window covers it."""
+
+    def test_a_screen_that_holds_it_twice_opens_the_window_at_2x(self):
+        with screen_of(1920, 1080), Probe("keys") as probe:
+            probe.find_window()
+            # The decoder checks that every screen pixel became one 2 x 2 block.
+            screen = probe.wait_for(lambda s: s.text()[0] == "PROBE keys", placement=(0, 0, 2))
+            self.assertEqual(probe.geometry(), (0, 0, 1280, 960))
+            self.assertEqual(screen.colours, {"0,0,0", "170,170,170"})
 
     def test_full_screen_covers_the_screen_as_it_is_now(self):
         start = screen_size()

@@ -57,7 +57,9 @@ def wineserver(option):
 def setUpModule():
     """The group's X server and Wine prefix."""
     global PREFIX
-    x_session.setUpModule()
+    # The screen the window's placement and full screen are checked on, where the framed
+    # window holds the picture at 1 x only.
+    x_session.setUpModule(size="1280x1024", largest="1280x1024")
     PREFIX = tempfile.mkdtemp(prefix="gravenhold-wine-")
     subprocess.run([WINE, "wineboot", "-i"], env=wine_env(), check=True, timeout=300,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
