@@ -19,6 +19,14 @@ inline constexpr int kRows = kScreenHeight / kCellHeight;   // 30
 // Rows 1 to 29 scroll; row 30 lies below the scrolling area.
 inline constexpr int kScrollRows = kRows - 1;
 
+// A cell of the screen: row 1-30, column 1-80 (81 for the place after column 80).
+struct ScreenPosition {
+  int row = 1;
+  int column = 1;
+
+  friend bool operator==(const ScreenPosition&, const ScreenPosition&) = default;
+};
+
 // One character cell: a character of the font (code page 437) in two palette colours (0-15).
 struct Cell {
   std::uint8_t code = ' ';

@@ -12,7 +12,7 @@
 #include "console/host.h"
 #include "console/keyboard.h"
 #include "console/render.h"
-#include "screen_text.h"
+#include "console/screen_text.h"
 #include "web_keys.h"
 
 namespace console {
