@@ -3,13 +3,18 @@
 #include <cstdio>
 #include <string>
 
+#include "app/reading_rules.h"
 #include "app/window_icon.h"
 #include "console/terminal/terminal_host.h"
 #include "console/window/glut_window.h"
 #include "engine/game.h"
 
 int main() {
-  const auto game = [](console::Console& console) { engine::RunGame(console); };
+  const auto game = [](console::Console& console) {
+    static const app::GameReadingRules rules;
+    console.SetReadingRules(rules);
+    engine::RunGame(console);
+  };
   // The class is the one the desktop entry names (StartupWMClass), the icon the installed one.
   const console::WindowIdentity identity{"gravenhold", GRAVENHOLD_WINDOW_CLASS, app::WindowIcon()};
   std::string noDisplay;
