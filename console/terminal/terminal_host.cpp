@@ -264,6 +264,11 @@ void TerminalHost::ShowFrame(const Page& page, TextRows changed, bool /*waitUnti
   WriteOut(screen_.Update(cells_));
 }
 
+void TerminalHost::PlaceCursor(ScreenPosition place) {
+  std::lock_guard lock(output_);
+  screen_.PlaceCursor(place);
+}
+
 void TerminalHost::Exit(int status) { RequestEnd(status, {}); }
 
 void TerminalHost::RequestEnd(int status, std::string message) {
