@@ -82,8 +82,8 @@ struct RowSpan {
 };
 
 // A set of the screen's text rows (0 to 29 here, from the top): the rows a frame changed.
-// A pass at the prompt changes the countdown's row and perhaps the echo's, far apart; as a
-// set, the rows between them are neither compared, converted nor sent.
+// A pass may change a clock's row and a typed line's, far apart; as a set, the rows between
+// them are neither compared, converted nor sent.
 class TextRows {
  public:
   static constexpr TextRows All() { return TextRows((1U << kRows) - 1); }
