@@ -2,6 +2,7 @@
 // from where no display can be opened. Takes no command line and reads no settings.
 #include <string>
 
+#include "app/reading_rules.h"
 #include "app/window_icon.h"
 #include "console/diagnostics.h"
 #include "console/terminal/terminal_host.h"
@@ -9,11 +10,15 @@
 #include "engine/game.h"
 
 int main() {
-  constexpr char kName[] = "gravenhold";
-  console::SetProgramName(kName);
-  const auto game = [](console::Console& console) { engine::RunGame(console); };
+  console::SetProgramName(app::kProgramName);
+  const auto game = [](console::Console& console) {
+    static const app::GameReadingRules rules;
+    console.SetReadingRules(rules);
+    engine::RunGame(console);
+  };
   // The class is the one the desktop entry names (StartupWMClass), the icon the installed one.
-  const console::WindowIdentity identity{kName, GRAVENHOLD_WINDOW_CLASS, app::WindowIcon()};
+  const std::string name(app::kProgramName);
+  const console::WindowIdentity identity{name.c_str(), GRAVENHOLD_WINDOW_CLASS, app::WindowIcon()};
   std::string noDisplay;
   const int status = console::RunInWindow(game, identity, &noDisplay);
   if (noDisplay.empty()) return status;  // a display, but no window on it: already said why

@@ -1,7 +1,9 @@
 // The console's operations, on the screen value, the key input and the host.
 #include "console.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "keyboard.h"
@@ -13,6 +15,14 @@ namespace {
 constexpr std::int64_t kFrameInterval = 1'000'000'000 / 30;
 constexpr std::int64_t kDay = 86'400LL * 1'000'000'000;
 constexpr std::int64_t kEndPoll = 100'000'000;
+
+// The cell of offset `at` in a reader's text, whose rows are the screen's from the top.
+ScreenPosition PositionOf(std::string_view text, int at) {
+  const std::string_view before = text.substr(0, static_cast<std::size_t>(at));
+  const std::size_t lineStart = before.rfind('\n') + 1;  // npos + 1 is 0: the first row
+  return {static_cast<int>(std::count(before.begin(), before.end(), '\n')) + 1,
+          static_cast<int>(before.size() - lineStart) + 1};
+}
 }  // namespace
 
 Console::Console(Host& host)
@@ -21,6 +31,12 @@ Console::Console(Host& host)
              [this](std::int64_t ns) { SleepFor(ns); }),
       steadyAtStart_(host.SteadyNanoseconds()),
       localAtStart_(std::llround(host.LocalSecondsAtStart() * 1e9)) {}
+
+Console::~Console() = default;
+
+void Console::SetReadingRules(const ReadingRules& rules) {
+  if (host_.Reads()) reading_ = std::make_unique<Reading>(rules);
+}
 
 void Console::InitScreen(int /*mode*/) {
   Step();
@@ -173,7 +189,20 @@ void Console::Publish(bool waitUntilShown) {
   const TextRows changed = screen_.TakeChanged();
   // Automatic presentation has nothing new to show; an explicit presentation still counts.
   if (changed.empty() && autoPresent_) return;
+  if (!reading_) {
+    host_.ShowFrame(screen_.Visible(), changed, waitUntilShown);
+    return;
+  }
+  Reading& reading = *reading_;
+  reading.text.Update(screen_.Visible(),
+                      std::exchange(reading.whole, false) ? TextRows::All() : changed);
+  const ScreenPosition cursor{screen_.CursorRow(), screen_.CursorColumn()};
+  const ReaderNews news =
+      reading.feed.Frame(reading.text.Views(), cursor, host_.SteadyNanoseconds());
+  const ReaderState& state = reading.feed.State();
+  host_.PlaceCursor(state.caret < 0 ? cursor : PositionOf(state.text, state.caret));
   host_.ShowFrame(screen_.Visible(), changed, waitUntilShown);
+  if (news.any()) host_.ShowReading(state, news);
 }
 
 void Console::SleepFor(std::int64_t nanoseconds) {

@@ -6,17 +6,19 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "host.h"
 #include "pacing.h"
+#include "reader_feed.h"
 #include "screen.h"
+#include "screen_text.h"
 
 namespace console {
 
-// What EndProgram shows on row 30 while it waits for the last key; the web page reads it
-// out as soon as it appears.
+// What EndProgram shows on row 30 while it waits for the last key.
 inline constexpr std::string_view kEndMessage = "Press any key to continue";
 
 class Console {
@@ -24,6 +26,12 @@ class Console {
   explicit Console(Host& host);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
+  ~Console();
+
+  // What the screen means to a screen reader, from the program (not the game): from the next
+  // frame on, a host that Reads is given, with each frame, what a reader gets of it
+  // (Host::PlaceCursor, Host::ShowReading). `rules` must outlive the console.
+  void SetReadingRules(const ReadingRules& rules);
 
   // --- screen ---
   // Opens the 640 x 480, 16-colour screen (mode 12, the only one there is): black, cursor at
@@ -71,13 +79,23 @@ class Console {
   void Publish(bool waitUntilShown);
   void SleepFor(std::int64_t nanoseconds);
 
+  // What a reader is given of the screen: its rows as text, kept up to date row by row as
+  // frames change them, and the feed that reads them.
+  struct Reading {
+    explicit Reading(const ReadingRules& rules) : feed(rules) {}
+    ScreenText text;
+    ReaderFeed feed;
+    bool whole = true;  // the next frame's text is taken whole
+  };
+
   Host& host_;
   Screen screen_;
   Pacer pacer_;
   bool autoPresent_ = true;
   std::int64_t changedSince_ = -1;  // steady time of the first write since the last frame; -1: none
   std::int64_t steadyAtStart_;
-  std::int64_t localAtStart_;  // nanoseconds since midnight when the host started
+  std::int64_t localAtStart_;         // nanoseconds since midnight when the host started
+  std::unique_ptr<Reading> reading_;  // null: no rules, or a host that does not read
 };
 
 }  // namespace console

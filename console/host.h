@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "page.h"
+#include "reader_state.h"
 
 namespace console {
 
@@ -48,6 +49,20 @@ class Host {
   // shows text takes the cells as they are. When `waitUntilShown` is set, returns only once
   // the frame is on the screen. The host may keep only the newest frame.
   virtual void ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) = 0;
+
+  // --- what a screen reader is given (reader_feed.h) ---
+  // Whether this host hands the screen to a screen reader. Only for such a host, and only once
+  // the program has given the console its reading rules (Console::SetReadingRules), does the
+  // console work out from each frame what a reader is given and make the two calls below;
+  // otherwise a frame costs nothing more.
+  virtual bool Reads() const { return false; }
+  // Called right before each ShowFrame, with where the player's next key acts on that frame:
+  // the caret's cell (after the typed text at a prompt), or the console's cursor where there
+  // is no caret. A terminal rests its cursor there, where terminal screen readers look.
+  virtual void PlaceCursor(ScreenPosition /*place*/) {}
+  // Called right after ShowFrame when the frame brings a reader news: what the reader is given
+  // now and what of it is new, for the host to expose and announce.
+  virtual void ShowReading(const ReaderState& /*state*/, const ReaderNews& /*news*/) {}
 
   // Ends the program with the given status. The window host closes the window and leaves
   // the process at once; the headless host unwinds the game with ProgramEnded.

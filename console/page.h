@@ -19,6 +19,14 @@ inline constexpr int kRows = kScreenHeight / kCellHeight;   // 30
 // Rows 1 to 29 scroll; row 30 lies below the scrolling area.
 inline constexpr int kScrollRows = kRows - 1;
 
+// A cell of the screen: row 1-30, column 1-80 (81 for the place after column 80).
+struct ScreenPosition {
+  int row = 1;
+  int column = 1;
+
+  friend bool operator==(const ScreenPosition&, const ScreenPosition&) = default;
+};
+
 // One character cell: a character of the font (code page 437) in two palette colours (0-15).
 struct Cell {
   std::uint8_t code = ' ';
@@ -74,8 +82,8 @@ struct RowSpan {
 };
 
 // A set of the screen's text rows (0 to 29 here, from the top): the rows a frame changed.
-// A pass at the prompt changes the countdown's row and perhaps the echo's, far apart; as a
-// set, the rows between them are neither compared, converted nor sent.
+// A pass may change a clock's row and a typed line's, far apart; as a set, the rows between
+// them are neither compared, converted nor sent.
 class TextRows {
  public:
   static constexpr TextRows All() { return TextRows((1U << kRows) - 1); }

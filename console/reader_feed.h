@@ -41,14 +41,6 @@ namespace console {
 // A frame's text rows from the top, exactly as shown (trailing spaces are allowed).
 using ScreenRows = std::span<const std::string_view, kRows>;
 
-// A cell of the screen: row 1-30, column 1-80 (81 for the place after column 80).
-struct ScreenPosition {
-  int row = 1;
-  int column = 1;
-
-  friend bool operator==(const ScreenPosition&, const ScreenPosition&) = default;
-};
-
 // What the screen means to a reader: the program's answers. Rows come to them with their
 // trailing spaces removed. The defaults read every row, see no time left and no final
 // message, and put the caret at the console's cursor.

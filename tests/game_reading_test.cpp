@@ -24,26 +24,48 @@ using console::CharacterKey;
 // for none).
 struct Heard {
   double time;
-  std::int64_t steady;  // the time as the feed had it
+  std::int64_t steady;  // the time as the console had it
   console::ReaderNews news;
   console::ReaderState state;
   int shown;
 };
 
-// A game on the headless console, every frame fed to the reader as a host would.
+// A game on the headless console with the game's reading rules: what the console handed the
+// host for a screen reader, frame by frame.
 class ReadGame {
  public:
   ReadGame() {
-    host.onFrame = [this](const console::Page& page, double time) { Take(page, time); };
+    host.onFrame = [this](const console::Page& page, double /*time*/) {
+      const double countdown = CountdownIn(console::DecodeRow(page, 2));
+      shown_.push_back(std::isnan(countdown) ? -1 : static_cast<int>(countdown));
+    };
   }
 
   void Play(double horizon) {
     host.SetHorizon(horizon);
     console::Console console(host);
+    console.SetReadingRules(rules_);
     try {
       engine::RunGame(console);
     } catch (const console::ProgramEnded&) {
     } catch (const console::ScriptExhausted&) {
+    }
+    // The state a frame leaves stands until a later frame brings news.
+    const auto& readings = host.Readings();
+    std::size_t next = 0;
+    console::ReaderState state;
+    for (std::size_t frame = 1; frame <= shown_.size(); ++frame) {
+      const int shown = shown_[frame - 1];
+      for (; next < readings.size() && readings[next].frame == static_cast<int>(frame); ++next) {
+        const auto& r = readings[next];
+        news.push_back({r.time, std::llround(r.time * 1e9), r.news, r.state, shown});
+        state = r.state;
+      }
+      const std::string& left = state.timeLeft;
+      if (shown < 0 || !state.finalMessage.empty()
+              ? !left.empty()
+              : left != app::TimeLeftInWords(shown) && left != app::TimeLeftInWords(shown + 1))
+        ++staleTimeLeft;
     }
   }
 
@@ -55,38 +77,15 @@ class ReadGame {
   console::HeadlessHost host;
 
  private:
-  void Take(const console::Page& page, double time) {
-    for (int row = 0; row < console::kRows; ++row) {
-      const console::Cell* cells = console::RowOf(page, row);
-      console::Cell* kept = console::RowOf(last_, row);
-      if (!first_ && std::equal(cells, cells + console::kColumns, kept)) continue;
-      std::copy(cells, cells + console::kColumns, kept);
-      rows_[static_cast<std::size_t>(row)] = console::DecodeRow(page, row + 1);
-    }
-    first_ = false;
-    std::array<std::string_view, console::kRows> views;
-    Screen screen;
-    for (std::size_t i = 0; i < views.size(); ++i) {
-      views[i] = rows_[i];
-      screen.push_back(rows_[i].substr(0, rows_[i].find_last_not_of(' ') + 1));
-    }
-    const std::int64_t steady = std::llround(time * 1e9);
-    const console::ReaderNews frameNews = feed_.Frame(views, {1, 1}, steady);
-    const double countdown = CountdownShown(screen);
-    const int shown = std::isnan(countdown) ? -1 : static_cast<int>(countdown);
-    const std::string& left = feed_.State().timeLeft;
-    if (shown < 0 || !feed_.State().finalMessage.empty()
-            ? !left.empty()
-            : left != app::TimeLeftInWords(shown) && left != app::TimeLeftInWords(shown + 1))
-      ++staleTimeLeft;
-    if (frameNews.any()) news.push_back({time, steady, frameNews, feed_.State(), shown});
+  // Whole seconds on a countdown row, NaN for none.
+  static double CountdownIn(const std::string& row) {
+    Screen screen(console::kRows);
+    screen[1] = row.substr(0, row.find_last_not_of(' ') + 1);
+    return CountdownShown(screen);
   }
 
   app::GameReadingRules rules_;
-  console::ReaderFeed feed_{rules_};
-  console::Page last_{};
-  bool first_ = true;
-  std::array<std::string, console::kRows> rows_;
+  std::vector<int> shown_;  // each frame's countdown, by frame
 };
 
 // A known screen as the reader gets it: without the countdown, down to its last written row,
@@ -183,6 +182,9 @@ TEST(Reading, CaretAfterALineTooLongForThePromptsRow) {
   const console::ReaderState& state = game.news.back().state;
   EXPECT_EQ(state.text, ReaderText("location_1") + "\n" + line);
   EXPECT_EQ(state.caret, static_cast<int>(state.text.size()));
+  // The host is told the caret's cell: after the line's last letter, on the row below.
+  const auto rows = std::count(state.text.begin(), state.text.end(), '\n') + 1;
+  EXPECT_EQ(game.host.CursorPlace(), (console::ScreenPosition{static_cast<int>(rows), 80}));
 }
 
 // Left at the prompt to the time-out: the passes bring nothing but the time left, one figure

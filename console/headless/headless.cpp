@@ -95,6 +95,10 @@ void HeadlessHost::ShowFrame(const Page& page, TextRows changed, bool /*waitUnti
   if (onFrame) onFrame(page, Now());
 }
 
+void HeadlessHost::ShowReading(const ReaderState& state, const ReaderNews& news) {
+  readings_.push_back({Now(), framesShown_, news, state});
+}
+
 void HeadlessHost::Exit(int status) { throw ProgramEnded{status, false}; }
 
 Key KeyForCharacter(char c) {

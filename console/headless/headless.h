@@ -53,6 +53,17 @@ class HeadlessHost final : public Host {
   const std::vector<TextRows>& RowsShown() const { return rowsShown_; }
   // Called with every frame shown and the virtual time it was shown at.
   std::function<void(const Page&, double)> onFrame;
+  // What a screen reader was given, once the console has reading rules: each frame that
+  // brought news, in order, with the state after it.
+  struct Reading {
+    double time;
+    int frame;  // the frame it came with: 1 for the first frame shown
+    ReaderNews news;
+    ReaderState state;
+  };
+  const std::vector<Reading>& Readings() const { return readings_; }
+  // Where the frame last shown said the player's next key acts.
+  ScreenPosition CursorPlace() const { return cursorPlace_; }
 
   // --- Host ---
   std::int64_t SteadyNanoseconds() override { return now_; }
@@ -61,6 +72,9 @@ class HeadlessHost final : public Host {
   KeyInput& Keys() override { return keys_; }
   void WaitForKeyEvent(std::uint64_t seenEvents) override;
   void ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) override;
+  bool Reads() const override { return true; }
+  void PlaceCursor(ScreenPosition place) override { cursorPlace_ = place; }
+  void ShowReading(const ReaderState& state, const ReaderNews& news) override;
   [[noreturn]] void Exit(int status) override;
 
  private:
@@ -84,6 +98,8 @@ class HeadlessHost final : public Host {
   int framesShown_ = 0;
   int sleepsAsked_ = 0;
   std::vector<TextRows> rowsShown_;
+  std::vector<Reading> readings_;
+  ScreenPosition cursorPlace_;
 };
 
 // The key a character gives when typed: '\n' and '\r' are Enter, '\b' is Backspace.

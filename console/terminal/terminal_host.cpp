@@ -245,6 +245,11 @@ void TerminalHost::ShowFrame(const Page& page, TextRows changed, bool /*waitUnti
   WriteOut(screen_.Update(cells_));
 }
 
+void TerminalHost::PlaceCursor(ScreenPosition place) {
+  std::lock_guard lock(output_);
+  screen_.PlaceCursor(place);
+}
+
 void TerminalHost::Exit(int status) { RequestEnd(status, {}); }
 
 void TerminalHost::GameEnded(const GameOutcome& outcome) {

@@ -46,6 +46,10 @@ class TerminalHost final : public ThreadedHost {
 
   // --- Host, for the game's thread ---
   void ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) override;
+  // Terminal screen readers read the screen itself, where the cursor stands: it rests where
+  // the player's next key acts, written with the frame.
+  bool Reads() const override { return true; }
+  void PlaceCursor(ScreenPosition place) override;
   [[noreturn]] void Exit(int status) override;
 
  private:

@@ -95,6 +95,7 @@ std::string TerminalScreen::Update(const Page& cells) {
     Append(out, "\x1b[%d;%dH", (rows_ + 1) / 2,
            1 + (columns_ - static_cast<int>(message.size())) / 2);
     out += message;
+    resting_ = false;
     return out;
   }
   if (whole_) {
@@ -128,13 +129,28 @@ std::string TerminalScreen::Update(const Page& cells) {
       }
     }
     shown_ = cells;
+    if (runs > 0) resting_ = false;
+    RestCursor(out);
     // A frame of one piece lands at once anyway; wrapping it would double its bytes at the
-    // prompt, where each frame is only the countdown's changed digits.
+    // prompt, where each frame is only a clock's changed digits.
     if (sync_ && runs > 1) return std::string(kSyncBegin) + out + std::string(kSyncEnd);
     return out;
   }
+  resting_ = false;
+  RestCursor(out);
   if (sync_) return std::string(kSyncBegin) + out + std::string(kSyncEnd);
   return out;
+}
+
+void TerminalScreen::RestCursor(std::string& out) {
+  if (!place_ || (resting_ && *place_ == restingAt_)) return;
+  const int left = columns_ > kColumns ? (columns_ - kColumns) / 2 : 0;
+  const int top = rows_ > kRows ? (rows_ - kRows) / 2 : 0;
+  // The place after column 80 is column 80's: the terminal has no cell beyond.
+  Append(out, "\x1b[%d;%dH", top + std::clamp(place_->row, 1, kRows),
+         left + std::clamp(place_->column, 1, kColumns));
+  restingAt_ = *place_;
+  resting_ = true;
 }
 
 void TerminalScreen::DrawWhole(const Page& cells, std::string& out) {

@@ -1,6 +1,7 @@
 // What is written to the terminal to show the screen: only what changed, in one piece.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "console/page.h"
@@ -20,6 +21,9 @@ class TerminalScreen {
   void Invalidate() { whole_ = true; }
   // Synchronized output (mode 2026): frames of more than one piece are wrapped in it.
   void SetSyncOutput(bool offered) { sync_ = offered; }
+  // Where the terminal's (hidden) cursor rests after each update from now on: terminal screen
+  // readers read where it stands. Without a place it stays after the last cell drawn.
+  void PlaceCursor(ScreenPosition place) { place_ = place; }
 
   // The bytes that show `cells`; empty when the terminal already shows them.
   std::string Update(const Page& cells);
@@ -31,6 +35,8 @@ class TerminalScreen {
   void DrawWhole(const Page& cells, std::string& out);
   void DrawRun(const Page& cells, int row, int first, int last, std::string& out);
   void SetColours(const Cell& cell, std::string& out);
+  // Moves the cursor to `place_` unless it rests there already.
+  void RestCursor(std::string& out);
 
   int columns_ = 0;
   int rows_ = 0;
@@ -39,6 +45,10 @@ class TerminalScreen {
   Page shown_{};         // what the terminal shows, valid while it is large enough and !whole_
   int foreground_ = -1;  // the terminal's current colours as last set; -1 not known
   int background_ = -1;
+  std::optional<ScreenPosition> place_;
+  // The cursor stands at `restingAt_`: nothing was drawn since it was put there.
+  bool resting_ = false;
+  ScreenPosition restingAt_;
 };
 
 }  // namespace console

@@ -11,7 +11,7 @@
 namespace std {
 
 // The fewest digits after the point that read back as `value`, as the standard form gives:
-// the console rounds the countdown's seconds from that text.
+// the console rounds a picture's numbers from that text.
 inline to_chars_result to_chars(char* first, char* last, double value, chars_format) {
   char text[400];
   int length = 0;

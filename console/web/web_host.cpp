@@ -32,8 +32,8 @@ EM_ASYNC_JS(void, WebWaitUntilShown, (), {
 EM_JS(void, WebScreenText, (const char* text, int kind), {
   Module.page.screenText(UTF8ToString(text), kind);
 });
-EM_JS(void, WebTimeLeft, (int seconds), {
-  Module.page.timeLeft(seconds);
+EM_JS(void, WebTimeLeft, (const char* words, int announce), {
+  Module.page.timeLeft(UTF8ToString(words), announce !== 0);
 });
 EM_ASYNC_JS(void, WebEnd, (int status), {
   Module.page.ended(status);
@@ -56,34 +56,13 @@ char keyText[128];
 char typedText[256];
 
 constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
-// The countdown's row, which changes every pass while a command is typed.
-constexpr int kCountdownRow = 2;
 
-// What page.js's screenText does with a screen's text.
+// What page.js's screenText does with a screen's text (page/reading.js).
 enum TextKind {
-  kContinued = 0,  // the screen goes on (a command being typed): read out only with its start
+  kContinued = 0,  // the screen goes on (a line being typed): read out only with its start
   kNewScreen = 1,  // read out once the screen has settled
-  kFinal = 2,      // the end message is up: read out at once, the game may end any moment
+  kFinal = 2,      // a message that ends the program is up: read out at once
 };
-
-// Whole seconds on a countdown row ("  9:56.237", "  0: 5.010"), or -1 for any other text.
-int SecondsOnClock(std::string_view row) {
-  std::size_t at = 0;
-  const auto number = [&](bool spaces) {
-    while (spaces && at < row.size() && row[at] == ' ') ++at;
-    const std::size_t start = at;
-    int value = 0;
-    while (at < row.size() && row[at] >= '0' && row[at] <= '9' && at - start < 6)
-      value = value * 10 + (row[at++] - '0');
-    return at == start ? -1 : value;
-  };
-  const int minutes = number(true);
-  if (minutes < 0 || at >= row.size() || row[at++] != ':') return -1;
-  const int seconds = number(true);
-  if (seconds < 0 || seconds > 59 || at >= row.size() || row[at++] != '.') return -1;
-  if (number(false) < 0 || at != row.size()) return -1;
-  return minutes * 60 + seconds;
-}
 
 // The held key a keydown or keyup is about. Android's soft keyboards name no physical key,
 // so their Enter and Backspace are told apart by what they type.
@@ -111,69 +90,27 @@ void WebHost::WaitForKeyEvent(std::uint64_t seenEvents) {
 }
 
 void WebHost::ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) {
-  // Each run of changed rows is painted and drawn apart: at the prompt, the countdown's row
-  // and the echo's, not the rows between them.
+  // Each run of changed rows is painted and drawn apart: a clock's row and a typed line's,
+  // not the rows between them.
   static const std::array<std::uint32_t, 16> kWords = RgbaWords();
   PaintRows(page, changed, rgba_, kWords);
   changed.ForEachSpan([&](RowSpan rows) { WebDraw(rgba_.data(), rows.first, rows.last); });
-  if (!changed.empty()) {
-    text_.Update(page, changed);
-    TextRows countdownOnly;
-    countdownOnly.Add(kCountdownRow - 1);
-    if (changed != countdownOnly) PassOnText(changed.Bounds());
-    if (changed.Has(kCountdownRow - 1)) PassOnTimeLeft();
-  }
   if (waitUntilShown) WebWaitUntilShown();
 }
 
-void WebHost::PassOnText(RowSpan changed) {
-  const int firstRow = changed.first / kCellHeight + 1;
-  const int lastRow = (changed.last - 1) / kCellHeight + 1;
-  // The rows from the last written one of the screen read out (the prompt) down change as a
-  // command is typed; a new screen changes rows above them. Row 2 is the countdown.
-  int promptRow = 0;
-  for (int row = kRows; row >= 1 && promptRow == 0; --row) {
-    if (!announced_[static_cast<std::size_t>(row - 1)].empty()) promptRow = row;
+void WebHost::ShowReading(const ReaderState& state, const ReaderNews& news) {
+  if (news.finalMessage || news.newScreen || news.textChanged) {
+    WebScreenText(state.text.c_str(), news.finalMessage ? kFinal
+                                      : news.newScreen  ? kNewScreen
+                                                        : kContinued);
   }
-  bool changedText = false;
-  bool newScreen = false;
-  for (int row = firstRow; row <= lastRow; ++row) {
-    if (row == kCountdownRow || text_.Row(row) == announced_[static_cast<std::size_t>(row - 1)])
-      continue;
-    changedText = true;
-    // Before the first screen read out, every change begins one.
-    newScreen = newScreen || row < promptRow || promptRow == 0;
-  }
-  if (!changedText) return;
-  // The countdown is left out: read once, it would be stale at once (the page has the time
-  // left in words of its own).
-  const auto rowText = [&](int row) -> std::string_view {
-    if (row == kCountdownRow && SecondsOnClock(text_.Row(row)) >= 0) return {};
-    return text_.Row(row);
-  };
-  std::string all;
-  int lastWritten = 0;
-  for (int row = 1; row <= kRows; ++row) {
-    if (!rowText(row).empty()) lastWritten = row;
-  }
-  for (int row = 1; row <= lastWritten; ++row) {
-    if (row > 1) all += '\n';
-    all += rowText(row);
-  }
-  const bool endMessage = text_.Row(kRows) == kEndMessage &&
-                          announced_[static_cast<std::size_t>(kRows - 1)] != kEndMessage;
-  if (newScreen || endMessage) {
-    for (int row = 1; row <= kRows; ++row)
-      announced_[static_cast<std::size_t>(row - 1)] = text_.Row(row);
-  }
-  WebScreenText(all.c_str(), endMessage ? kFinal : newScreen ? kNewScreen : kContinued);
-}
-
-void WebHost::PassOnTimeLeft() {
-  const int seconds = SecondsOnClock(text_.Row(kCountdownRow));
-  if (seconds == timeLeft_) return;
-  timeLeft_ = seconds;
-  WebTimeLeft(seconds);
+  if (!news.timeLeftChanged) return;
+  // A time left back on the screen (the prompt again after the help screen) is said too, as it
+  // is now: the player was away from it. The first of a game is not: it is the whole time.
+  const bool back = !state.timeLeft.empty() && timeLeftAway_;
+  if (!state.timeLeft.empty()) timeLeftShown_ = true;
+  timeLeftAway_ = state.timeLeft.empty() && timeLeftShown_;
+  WebTimeLeft(state.timeLeft.c_str(), news.announceTimeLeft || back ? 1 : 0);
 }
 
 void WebHost::Exit(int status) {

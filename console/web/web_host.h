@@ -12,7 +12,6 @@
 #include "console/host.h"
 #include "console/keyboard.h"
 #include "console/render.h"
-#include "screen_text.h"
 #include "web_keys.h"
 
 namespace console {
@@ -39,6 +38,9 @@ class WebHost final : public Host {
   KeyInput& Keys() override { return keys_; }
   void WaitForKeyEvent(std::uint64_t seenEvents) override;
   void ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) override;
+  // The page's live region, its timer and what it says aloud (page/reading.js).
+  bool Reads() const override { return true; }
+  void ShowReading(const ReaderState& state, const ReaderNews& news) override;
   [[noreturn]] void Exit(int status) override;
 
   // --- the page's key events, called from page.js between the game's waits ---
@@ -54,12 +56,6 @@ class WebHost final : public Host {
   void TypeText(std::string_view text);
 
  private:
-  // Gives the page the screen's text when the frame begins a new screen, or continues one
-  // whose text the page has not yet read out.
-  void PassOnText(RowSpan changed);
-  // Gives the page the countdown's whole seconds when they change (-1: none on the screen).
-  void PassOnTimeLeft();
-
   const double localAtStart_;
   KeyInput keys_;
   // What each held key gave when pressed, so its release gives the same: by its physical
@@ -67,11 +63,9 @@ class WebHost final : public Host {
   std::map<std::string, WebKeyMeaning, std::less<>> held_;
   // The frame as RGBA words, the canvas's pixel order, kept whole between frames.
   std::array<std::uint32_t, kPixels> rgba_{};
-  ScreenText text_;
-  // The rows of the last screen passed on as new, trailing spaces removed.
-  std::array<std::string, kRows> announced_;
-  // The seconds left last passed on.
-  int timeLeft_ = -1;
+  // Whether a time left has been on the screen, and whether it has gone since.
+  bool timeLeftShown_ = false;
+  bool timeLeftAway_ = false;
 };
 
 }  // namespace console

@@ -25,7 +25,7 @@ struct WindowArea {
 };
 
 // The rows of a frame that changed, as a few separate spans top to bottom: a pass that
-// changes the countdown on row 2 and the echo on row 24 sends and draws those two rows, not
+// changes a clock on row 2 and a typed line on row 24 sends and draws those two rows, not
 // the twenty-odd unchanged rows between them.
 struct ChangedRows {
   static constexpr int kMost = 4;  // more spans than this are merged into the last one

@@ -52,6 +52,21 @@ TEST_F(TerminalScreenTest, FirstFrameWhole_ThenOnlyChangesThenNothing) {
   EXPECT_EQ(terminal.Update(CellsOf(screen)), "");
 }
 
+// Once given a place, the cursor rests there after every update, in a larger terminal too:
+// after the countdown's digits it goes back; a place moved on a still screen is the move
+// alone; column 81 (after a full row) is column 80.
+TEST_F(TerminalScreenTest, CursorRestsAtThePlaceGiven) {
+  terminal.Resize(100, 40);  // the screen at column 11, row 6
+  terminal.PlaceCursor({1, 3});
+  EXPECT_TRUE(terminal.Update(CellsOf(screen)).ends_with("\x1b[6;13H"));
+  screen.MoveCursor(2, 39);
+  screen.Print("467", false);
+  EXPECT_EQ(terminal.Update(CellsOf(screen)), "\x1b[7;49H467\x1b[6;13H");
+  EXPECT_EQ(terminal.Update(CellsOf(screen)), "");
+  terminal.PlaceCursor({30, 81});
+  EXPECT_EQ(terminal.Update(CellsOf(screen)), "\x1b[35;90H");
+}
+
 TEST_F(TerminalScreenTest, SynchronizedOnlyWhereOfferedAndForFramesOfSeveralPieces) {
   terminal.Resize(80, 30);
   terminal.SetSyncOutput(true);

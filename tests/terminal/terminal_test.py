@@ -87,6 +87,40 @@ add_tests(FullGames, [g for g in GAMES if g.ends], play)
 add_tests(TextScreens, [g for g in GAMES if not g.ends], play)
 
 
+class Cursor(unittest.TestCase):
+    """The hidden cursor, which terminal screen readers follow, rests where the next key
+    acts: after the typed text at the prompt, else at the console's cursor."""
+
+    def cursor(self, pane):
+        """The cursor's cell on the game's screen (column, row from 0), sampled a few times
+        between frames: every frame must leave it at the same place."""
+        top, left = pane.offset()
+        samples = set()
+        for _ in range(5):
+            x, y = pane.tmux("display-message", "-p", "#{cursor_x} #{cursor_y}").split()
+            samples.add((int(x) - left, int(y) - top))
+            time.sleep(0.037)
+        self.assertEqual(len(samples), 1, f"the cursor moves between frames: {samples}")
+        return samples.pop()
+
+    def test_after_the_typed_text_and_on_the_help_screen(self):
+        with Pane(100, 34) as pane:  # centred: the place is the screen's, not the pane's
+            rows = pane.first_turn()
+            prompt = rows.index(">")
+            self.assertEqual(self.cursor(pane), (1, prompt))  # after ">"
+            pane.type("wes")
+            pane.wait_for(lambda rows: rows[prompt] == "> WES", what="the typed letters")
+            self.assertEqual(self.cursor(pane), (5, prompt))
+            pane.keys("BSpace")
+            pane.wait_for(lambda rows: rows[prompt] == "> WE", what="a letter rubbed out")
+            self.assertEqual(self.cursor(pane), (4, prompt))
+            pane.keys("BSpace", "BSpace")
+            rows = pane.command("help", then="help")
+            # The row below the help text, where the console's cursor ends it.
+            last = max(i for i, row in enumerate(rows) if row)
+            self.assertEqual(self.cursor(pane), (0, last + 1))
+
+
 class Time(unittest.TestCase):
     def test_countdown_runs_down_and_times_out_under_a_fast_clock(self):
         speed = 60

@@ -476,7 +476,8 @@ const groups = {
     });
 
     test('a missing script of the page: the message names it, whichever it is', async () => {
-      for (const file of ['page.js', 'typing.js', 'screen_view.js', 'gravenhold.js']) {
+      for (const file of ['page.js', 'typing.js', 'screen_view.js', 'reading.js',
+        'gravenhold.js']) {
         const other = await serve({missing: file});
         const game = await Page.open({url: other.url});
         const message = game.page.locator('#load-error');

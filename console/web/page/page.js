@@ -1,5 +1,6 @@
-// The game's web page: starts the game's module, shows its frames on the canvas, hands it
-// the page's keys and settles its waits; when the game ends, offers another.
+// The game's web page: loads and starts the game's module, shows its frames on the canvas,
+// hands it the page's keys and settles its waits; when the game ends, offers another. The
+// picture's fit is screen_view.js's, the soft keyboard typing.js's, reading aloud reading.js's.
 //
 // Run before the page is shown (a script in its head, not deferred): the page says by
 // default that this file could not be loaded, and its style leaves that unshown once this
@@ -16,19 +17,8 @@ document.addEventListener('DOMContentLoaded', () => {
   const KIND_BREAK = 3;
   const KIND_FULL_SCREEN = 4;
   const OWN_KEY = 16;
-  // How long a new screen may still be drawn on before its text is read out.
-  const TEXT_SETTLE_MS = 120;
-  // What the module's screenText says a screen's text is (console/web/web_host.cpp).
-  const TEXT_NEW_SCREEN = 1;
-  const TEXT_FINAL = 2;
-  // The time left read out as it passes these seconds: each whole minute, 30 and 10 s.
-  const TIME_LEFT_SAID = [540, 480, 420, 360, 300, 240, 180, 120, 60, 30, 10];
 
   const canvas = document.getElementById('screen');
-  const screenText = document.getElementById('screen-text');
-  const timeLeftText = document.getElementById('time-left');
-  const timeLeftSaid = document.getElementById('time-left-said');
-  const finalScreen = document.getElementById('final-screen');
   const loadError = document.getElementById('load-error');
   const gameOver = document.getElementById('game-over');
   const playAgain = document.getElementById('play-again');
@@ -53,7 +43,8 @@ document.addEventListener('DOMContentLoaded', () => {
 
   // The page's other scripts, loaded before this part runs; missing, the page names them.
   const missing = [['screen_view.js', typeof createScreenView],
-    ['typing.js', typeof listenForTyping]].find(([, type]) => type !== 'function');
+    ['typing.js', typeof listenForTyping], ['reading.js', typeof createReading]]
+      .find(([, type]) => type !== 'function');
   if (missing) {
     showLoadError(`${missing[0]} could not be loaded.`);
     return;
@@ -63,10 +54,11 @@ document.addEventListener('DOMContentLoaded', () => {
   // The screen as the game last drew it; the canvas shows it fitted to the page.
   const frame = new ImageData(WIDTH, HEIGHT);
   const view = createScreenView(canvas, frame);
+  const reading = createReading();
 
   // In a background tab the page's timers fire at most once a second, and after some minutes
   // once a minute; a worker's timers keep time. Sleeps go through it while the page is hidden,
-  // so the countdown runs out on time.
+  // so a game against the clock keeps time.
   const timerWorker = new Worker('timer.js');
   const workerTimers = new Map();
   let nextWorkerTimer = 1;
@@ -109,12 +101,6 @@ document.addEventListener('DOMContentLoaded', () => {
       this.module = null;
       this.sleeps = new Set();  // {wake, timer, workerTimer}
       this.keyWaiters = [];
-      this.pendingText = null;
-      this.textTimer = 0;
-      // The last screen's text, read out or about to be.
-      this.lastText = '';
-      // The whole seconds left last given, null before the first countdown.
-      this.secondsLeft = null;
     }
 
     // --- called by the module (console/web/web_host.cpp) ---
@@ -160,51 +146,18 @@ document.addEventListener('DOMContentLoaded', () => {
       });
     }
 
-    // A new screen's text is read out once it has settled. With the end message up it is
-    // read out at once: the next key ends the game. Otherwise a continuation of the screen
-    // (a command being typed), read out only with a screen not yet read out.
     screenText(text, kind) {
-      if (kind === TEXT_FINAL) {
-        clearTimeout(this.textTimer);
-        this.pendingText = null;
-        this.lastText = text;
-        screenText.textContent = text;
-      } else if (kind === TEXT_NEW_SCREEN) {
-        this.pendingText = text;
-        this.lastText = text;
-        clearTimeout(this.textTimer);
-        this.textTimer = setTimeout(() => {
-          if (this.alive && this.pendingText !== null) screenText.textContent = this.pendingText;
-          this.pendingText = null;
-        }, TEXT_SETTLE_MS);
-      } else if (this.pendingText !== null) {
-        this.pendingText = text;
-        this.lastText = text;
-      }
+      if (this.alive) reading.screenText(text, kind);
     }
 
-    // The countdown's whole seconds, -1 when the screen shows none: always there to be read
-    // in words, and said aloud as it passes a minute, 30 or 10 seconds.
-    timeLeft(seconds) {
-      if (seconds < 0) {
-        timeLeftText.textContent = '';
-        return;
-      }
-      timeLeftText.textContent = timeLeftInWords(seconds);
-      const before = this.secondsLeft;
-      this.secondsLeft = seconds;
-      if (before === null) return;
-      // Said as it is now, not as the moment passed: a moment passed away from the prompt
-      // (on the help screen) or over a slow pass is long or a little gone.
-      if (TIME_LEFT_SAID.some((mark) => before > mark && seconds <= mark)) {
-        timeLeftSaid.textContent = timeLeftInWords(seconds);
-      }
+    timeLeft(words, announce) {
+      if (this.alive) reading.timeLeft(words, announce);
     }
 
-    // The game ended at a key after its end message: that screen stays with the button, so
-    // it is read out even when the key came before the live region was.
+    // The program ended (at a key after its end message): that screen stays with the
+    // button.
     ended() {
-      end(this, this.lastText);
+      end(this, true);
     }
 
     // --- the page's events for the module ---
@@ -254,7 +207,7 @@ document.addEventListener('DOMContentLoaded', () => {
     }
 
     // Coming back to the page: a game asleep behind throttled timers goes on at once, so the
-    // countdown shows the true time left.
+    // screen shows the true time.
     wakeSleeps() {
       for (const sleep of [...this.sleeps]) sleep.wake();
     }
@@ -268,28 +221,14 @@ document.addEventListener('DOMContentLoaded', () => {
       }
       this.sleeps.clear();
       this.keyWaiters = [];
-      clearTimeout(this.textTimer);
     }
-  }
-
-  // "9 minutes 56 seconds left", "1 minute left", "10 seconds left".
-  function timeLeftInWords(seconds) {
-    const minutes = Math.floor(seconds / 60);
-    const rest = seconds % 60;
-    const parts = [];
-    if (minutes > 0) parts.push(`${minutes} ${minutes === 1 ? 'minute' : 'minutes'}`);
-    if (rest > 0 || minutes === 0) parts.push(`${rest} ${rest === 1 ? 'second' : 'seconds'}`);
-    return `${parts.join(' ')} left`;
   }
 
   function start() {
     const current = new Game();
     game = current;
     gameOver.hidden = true;
-    screenText.textContent = '';
-    timeLeftText.textContent = '';
-    timeLeftSaid.textContent = '';
-    finalScreen.textContent = '';
+    reading.newGame();
     frame.data.fill(0);
     for (let alpha = 3; alpha < frame.data.length; alpha += 4) frame.data[alpha] = 255;
     view.show(0, HEIGHT);
@@ -312,15 +251,13 @@ document.addEventListener('DOMContentLoaded', () => {
     });
   }
 
-  // `lastScreen`: the text of the screen the game ended on, for the button's description.
-  function end(finished, lastScreen = '') {
+  // `withLastScreen`: the screen the game ended on describes the button.
+  function end(finished, withLastScreen = false) {
     if (game !== finished) return;
     finished.stop();
     game = null;
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    screenText.textContent = 'The game is over.';
-    timeLeftText.textContent = '';
-    finalScreen.textContent = lastScreen;
+    reading.gameOver(withLastScreen);
     keysHeldAtEnd = new Set(keysHeld);
     pressOnButton = null;
     gameOver.hidden = false;

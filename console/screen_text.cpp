@@ -1,4 +1,4 @@
-// Cells to the live region's text: the printable characters of the code page's ASCII half.
+// Cells to a reader's text: the printable characters of the code page's ASCII half.
 #include "screen_text.h"
 
 namespace console {
