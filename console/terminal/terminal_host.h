@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/held_keys.h"
 #include "console/host.h"
 #include "console/keyboard.h"
 #include "terminal_keys.h"
@@ -68,7 +69,8 @@ class TerminalHost final : public Host {
   void WriteOut(std::string_view bytes);
 
   const double localAtStart_;
-  KeyInput keys_;  // written by the main thread, read by the game's
+  KeyInput keys_;         // written by the main thread, read by the game's
+  HeldKeys held_{keys_};  // where the terminal reports releases
   // What the terminal is sent. The game's thread writes its frames itself, which costs a
   // frame no wake-up of another thread; the main thread redraws after a resize or a
   // suspension and writes the keyboard's modes. Never taken in a signal handler.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/held_keys.h"
 #include "console/host.h"
 #include "console/keyboard.h"
 #include "console/render.h"
@@ -62,9 +63,10 @@ class WebHost final : public Host {
 
   const double localAtStart_;
   KeyInput keys_;
-  // What each held key gave when pressed, so its release gives the same: by its physical
-  // key, or by what it types where the browser names none (HeldName).
-  std::map<std::string, WebKeyMeaning, std::less<>> held_;
+  HeldKeys held_{keys_};
+  // The held keys' numbers for the keys' names: the physical key, or what it types where the
+  // browser names none (HeldName). A keyboard has a few hundred names at most.
+  std::map<std::string, HeldKeys::Id, std::less<>> ids_;
   // The frame as RGBA words, the canvas's pixel order, kept whole between frames.
   std::array<std::uint32_t, kPixels> rgba_{};
   ScreenText text_;
