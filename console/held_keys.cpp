@@ -16,7 +16,7 @@ KeyMeaning::Kind HeldKeys::Press(Id id, const KeyMeaning& meaning, bool repeat) 
     return Kind::kIgnored;
   }
   held_.emplace(id, meaning);
-  if (meaning.kind == Kind::kKey) keys_.Press(meaning.key);
+  if (meaning.kind == Kind::kKey) keys_.Press(meaning.key, true);
   if (meaning.kind == Kind::kPause) keys_.Pause();
   return meaning.kind;
 }

@@ -86,6 +86,12 @@ TEST(HeldKeys, GiveTheGameEachKeysPressAndItsOneRelease) {
         Down{36, Typed('\r')}},
        {'\r', -'\r', '\r'},
        {Kind::kKey, Kind::kKey, Kind::kKey}},
+      // The keypad's Enter gives the same code as the Enter held back, but is another key.
+      {"another_key_with_the_code_of_one_held_into_the_end_message_counts",
+       {Down{36, Typed('\r')}, EndMessage{}, Down{104, Typed('\r')}, Down{36, Typed('\r'), true},
+        Up{104}, Up{36}},
+       {'\r', '\r', -'\r', -'\r'},
+       {Kind::kKey, Kind::kKey, Kind::kKey}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
