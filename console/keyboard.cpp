@@ -29,12 +29,12 @@ void Remove(std::vector<int>& codes, int code) {
 
 }  // namespace
 
-void KeyInput::Press(const Key& key) {
+void KeyInput::Press(const Key& key, bool first) {
   NoteEndWait();
   if (key.code != 0) {
     if (!Contains(held_, key.code)) {
       held_.push_back(key.code);
-    } else if (Contains(heldBack_, key.code)) {
+    } else if (!first && Contains(heldBack_, key.code)) {
       return;  // still down from before the end message
     }
   }

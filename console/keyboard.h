@@ -64,7 +64,9 @@ class KeyInput {
   // --- writer side ---
   // A press (also each auto-repeat of a held key: a press of a key not released since). While
   // paused, the press only ends the pause and goes nowhere; its release is dropped too.
-  void Press(const Key& key);
+  // `first`: the host knows it is a first press of its physical key, never a repeat, so it
+  // counts even while another key with the same code (Enter and the keypad's) is held back.
+  void Press(const Key& key, bool first = false);
   void Release(const Key& key);
   // The Pause key: the game halts at its next console call until the next press. Pressing
   // Pause again counts as that press.

@@ -123,10 +123,12 @@ void TerminalHost::Handle(const std::vector<TerminalEvent>& events) {
         keys_.Release(event.key);
         break;
       case Kind::kPress:
-        keys_.Press(event.key);
+      case Kind::kRepeat:
+        held_.Press(static_cast<HeldKeys::Id>(event.value), {KeyMeaning::Kind::kKey, event.key},
+                    event.kind == Kind::kRepeat);
         break;
       case Kind::kRelease:
-        keys_.Release(event.key);
+        held_.Release(static_cast<HeldKeys::Id>(event.value));
         break;
       case Kind::kPause:
         keys_.Pause();

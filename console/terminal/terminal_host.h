@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/held_keys.h"
 #include "console/threaded_host.h"
 #include "terminal_keys.h"
 #include "terminal_screen.h"
@@ -66,6 +67,7 @@ class TerminalHost final : public ThreadedHost {
   void Redraw();  // the whole screen again, after a resize or a suspension
   void WriteOut(std::string_view bytes);
 
+  HeldKeys held_{keys_};  // where the terminal reports releases
   // What the terminal is sent. The game's thread writes its frames itself, which costs a
   // frame no wake-up of another thread; the main thread redraws after a resize or a
   // suspension and writes the keyboard's modes. Never taken in a signal handler.

@@ -29,7 +29,7 @@ constexpr int kLevel3Shift = 57453;  // AltGr
 constexpr int kFirstPrivate = 57344;
 }  // namespace extended
 
-// Identities of keys without a code of their own, for pairing releases with presses.
+// Numbers of the physical keys without a code of their own, for pairing releases with presses.
 constexpr int kTildeKeys = 0x110000;
 constexpr int kLetterKeys = 0x120000;
 
@@ -359,15 +359,10 @@ void TerminalKeyDecoder::Report(const Key& key, int eventType, int identity,
     return;
   }
   if (eventType == 3) {
-    if (auto held = held_.find(identity); held != held_.end()) {
-      events.push_back({Kind::kRelease, held->second});
-      held_.erase(held);
-    }
-    return;
+    events.push_back({Kind::kRelease, {}, identity});
+  } else {
+    events.push_back({eventType == 2 ? Kind::kRepeat : Kind::kPress, key, identity});
   }
-  // A repeat gives what the first press gave, as a held key does in the window.
-  auto [held, fresh] = held_.try_emplace(identity, key);
-  events.push_back({Kind::kPress, held->second});
 }
 
 void TerminalKeyDecoder::ExtendedKey(int code, int shifted, int modifiers, int eventType,

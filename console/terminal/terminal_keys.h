@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +13,11 @@ namespace console {
 // One thing the bytes from the terminal said.
 struct TerminalEvent {
   enum class Kind {
-    kTap,      // a key as terminals report it, pressed only: its press, then its release
-    kPress,    // a press (or a repeat) where the terminal reports releases too
-    kRelease,  // that key let go: `key` is what its press gave
+    kTap,  // a key as terminals report it, pressed only: its press, then its release
+    // Where the terminal reports releases too, of the physical key numbered `value`:
+    kPress,    // a press of it, as `key`
+    kRepeat,   // its auto-repeat, as `key`
+    kRelease,  // it let go
     kPause,    // the Pause key (only terminals that report every key have it)
     kBreak,    // Ctrl+C or Ctrl+Break: the game ends at once
     kSuspend,  // Ctrl+Z: the game stops, the terminal back as it was, until resumed
@@ -68,8 +69,8 @@ class TerminalKeyDecoder {
   void Ground(char byte, std::vector<TerminalEvent>& events);
   void Csi(std::string_view parameters, char final, std::vector<TerminalEvent>& events);
   void Ss3(char final, std::vector<TerminalEvent>& events);
-  // A key with the terminal's event type (1 press, 2 repeat, 3 release) and its identity for
-  // pairing releases with presses.
+  // A key with the terminal's event type (1 press, 2 repeat, 3 release) and the number of its
+  // physical key, which pairs a release with its press.
   void Report(const Key& key, int eventType, int identity, std::vector<TerminalEvent>& events);
   void ExtendedKey(int code, int shifted, int modifiers, int eventType, std::u32string_view text,
                    std::vector<TerminalEvent>& events);
@@ -80,7 +81,6 @@ class TerminalKeyDecoder {
   int utf8Left_ = 0;
   int mouseLeft_ = 0;  // the bytes of an X10 mouse report still to come
   bool releases_ = false;
-  std::map<int, Key> held_;  // with releases reported: what each held key's press gave
 };
 
 }  // namespace console

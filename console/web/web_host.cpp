@@ -120,47 +120,21 @@ void WebHost::Exit(int status) {
 
 WebKeyMeaning WebHost::KeyDown(const std::string& code, const std::string& key, WebModifiers held,
                                bool repeat) {
-  const std::string name = HeldName(code, key);
-  const auto found = held_.find(name);
-  if (repeat && found != held_.end()) {
-    // An auto-repeat gives what the first press gave; reserved keys act once per press.
-    const WebKeyMeaning& first = found->second;
-    if (first.kind == WebKeyMeaning::Kind::kKey) keys_.Press(first.key);
-    return {WebKeyMeaning::Kind::kIgnored, {}, first.ownKey};
-  }
   const WebKeyMeaning meaning = MeaningOfWebKey(code, key, held);
-  if (repeat) {
-    // Held since before this game began (the press that ended the last one, or "Play
-    // again"'s): nothing until it is let go and pressed again.
-    return {WebKeyMeaning::Kind::kIgnored, {}, meaning.ownKey};
-  }
-  held_[name] = meaning;
-  switch (meaning.kind) {
-    case WebKeyMeaning::Kind::kKey:
-      keys_.Press(meaning.key);
-      break;
-    case WebKeyMeaning::Kind::kPause:
-      keys_.Pause();
-      break;
-    default:
-      break;
-  }
+  const HeldKeys::Id id = ids_.try_emplace(HeldName(code, key), ids_.size()).first->second;
+  held_.Press(id, meaning, repeat);
+  // A repeat is the key's once more (or nothing): never a reserved key's act.
+  if (repeat) return {{KeyMeaning::Kind::kIgnored, {}}, meaning.ownKey};
   return meaning;
 }
 
 void WebHost::KeyUp(const std::string& code, const std::string& key) {
-  const auto found = held_.find(HeldName(code, key));
-  if (found == held_.end()) return;
-  if (found->second.kind == WebKeyMeaning::Kind::kKey) keys_.Release(found->second.key);
-  held_.erase(found);
+  if (const auto named = ids_.find(HeldName(code, key)); named != ids_.end()) {
+    held_.Release(named->second);
+  }
 }
 
-void WebHost::ReleaseAll() {
-  for (const auto& [code, meaning] : held_) {
-    if (meaning.kind == WebKeyMeaning::Kind::kKey) keys_.Release(meaning.key);
-  }
-  held_.clear();
-}
+void WebHost::ReleaseAll() { held_.ReleaseAll(); }
 
 void WebHost::TypeText(std::string_view text) { console::TypeText(text, keys_); }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/held_keys.h"
 #include "console/host.h"
 #include "console/keyboard.h"
 #include "console/render.h"
@@ -58,9 +59,10 @@ class WebHost final : public Host {
  private:
   const double localAtStart_;
   KeyInput keys_;
-  // What each held key gave when pressed, so its release gives the same: by its physical
-  // key, or by what it types where the browser names none (HeldName).
-  std::map<std::string, WebKeyMeaning, std::less<>> held_;
+  HeldKeys held_{keys_};
+  // The held keys' numbers for the keys' names: the physical key, or what it types where the
+  // browser names none (HeldName). A keyboard has a few hundred names at most.
+  std::map<std::string, HeldKeys::Id, std::less<>> ids_;
   // The frame as RGBA words, the canvas's pixel order, kept whole between frames.
   std::array<std::uint32_t, kPixels> rgba_{};
   // Whether a time left has been on the screen, and whether it has gone since.

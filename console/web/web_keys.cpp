@@ -63,25 +63,25 @@ WebKeyMeaning MeaningOfWebKey(std::string_view code, std::string_view key, WebMo
   const bool unnamed = code.empty();
   // Ctrl+Pause comes as the Pause key typing "Cancel".
   if (code == "Pause" || (unnamed && (key == "Pause" || key == "Cancel")))
-    return {held.ctrl ? Kind::kBreak : Kind::kPause, {}, true};
+    return {{held.ctrl ? Kind::kBreak : Kind::kPause, {}}, true};
   const bool enter = code == "Enter" || code == "NumpadEnter" || (unnamed && key == "Enter");
-  if (enter && held.alt) return {Kind::kFullScreen, {}, true};
+  if (enter && held.alt) return {{Kind::kFullScreen, {}}, true};
   // A shortcut of the browser's (Ctrl+L, Ctrl+T, Alt+D, ...) still reaches the game, as it
   // would in the window, but the browser keeps it.
   const bool own = !held.ctrl && !held.alt && !held.meta;
   for (const auto& entry : kModifierCodes) {
     if (unnamed ? !entry.key.empty() && entry.key == key : entry.code == code)
-      return {Kind::kKey, ModifierKey(entry.modifier), own};
+      return {{Kind::kKey, ModifierKey(entry.modifier)}, own};
   }
   const std::string_view named = unnamed ? key : code;
   int scanCode = code.starts_with("Numpad") ? ScanOf(key, kKeypadKeys) : ScanOf(named, kScanCodes);
   // F-keys are the game's whatever is held, so the browser's help, reload and full screen
   // stay out of its way.
-  if (scanCode != 0) return {Kind::kKey, ScanKey(scanCode), own || named.starts_with('F')};
-  if (enter) return {Kind::kKey, CharacterKey('\r'), own};
-  if (key == "Backspace") return {Kind::kKey, CharacterKey('\b'), own};
-  if (key == "Tab") return {Kind::kKey, CharacterKey('\t'), own};
-  if (key == "Escape") return {Kind::kKey, CharacterKey('\x1b'), own};
+  if (scanCode != 0) return {{Kind::kKey, ScanKey(scanCode)}, own || named.starts_with('F')};
+  if (enter) return {{Kind::kKey, CharacterKey('\r')}, own};
+  if (key == "Backspace") return {{Kind::kKey, CharacterKey('\b')}, own};
+  if (key == "Tab") return {{Kind::kKey, CharacterKey('\t')}, own};
+  if (key == "Escape") return {{Kind::kKey, CharacterKey('\x1b')}, own};
   // One ASCII character as typed; with Ctrl, the control character as a terminal gives it
   // (Ctrl+A is 1). The screen's font is not the keyboard's Unicode: other characters are
   // left out, like a NUL, which would read as "no key" in the code queue.
@@ -91,7 +91,7 @@ WebKeyMeaning MeaningOfWebKey(std::string_view code, std::string_view key, WebMo
     typed = static_cast<char>(typed & 0x1f);
     if (typed == 0) return {};
   }
-  return {Kind::kKey, CharacterKey(typed), own};
+  return {{Kind::kKey, CharacterKey(typed)}, own};
 }
 
 }  // namespace console

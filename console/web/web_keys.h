@@ -4,24 +4,15 @@
 
 #include <string_view>
 
-#include "console/keyboard.h"
+#include "console/held_keys.h"
 
 namespace console {
 
-// What one key press on the page means to the game.
-struct WebKeyMeaning {
-  enum class Kind {
-    kIgnored,     // a key the console has no use for (Meta, Menu, Print, dead keys, ...)
-    kKey,         // goes to the key queues as `key`
-    kPause,       // holds the game until the next press
-    kBreak,       // Ctrl+Break: ends the game
-    kFullScreen,  // Alt+Enter: into the browser's full screen and back
-  };
-  Kind kind = Kind::kIgnored;
-  Key key;
-  // The browser must not act on the key as well (scrolling on Space and the arrows, going
-  // back on Backspace, moving focus on Tab, help and reload on the function keys). Keys with
-  // Ctrl, Alt or Meta held stay the browser's shortcuts, Alt+Enter and Ctrl+Break excepted.
+// What one key press on the page means to the game, and whether the browser must not act on
+// the key as well (scrolling on Space and the arrows, going back on Backspace, moving focus on
+// Tab, help and reload on the function keys). Keys with Ctrl, Alt or Meta held stay the
+// browser's shortcuts, Alt+Enter and Ctrl+Break excepted.
+struct WebKeyMeaning : KeyMeaning {
   bool ownKey = false;
 };
 

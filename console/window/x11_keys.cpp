@@ -85,27 +85,6 @@ KeyMeaning MeaningOfPress(KeySym keysym, unsigned int state, std::string_view ty
   return {};
 }
 
-void X11HeldKeys::Press(unsigned int keycode, const KeyMeaning& meaning) {
-  held_[keycode & 0xff] = {true, meaning.kind, meaning.key};
-  if (meaning.kind == KeyMeaning::Kind::kKey) keys_.Press(meaning.key);
-  if (meaning.kind == KeyMeaning::Kind::kPause) keys_.Pause();
-}
-
-void X11HeldKeys::Repeat(unsigned int keycode) {
-  const Held& held = held_[keycode & 0xff];
-  if (held.down && held.kind == KeyMeaning::Kind::kKey) keys_.Press(held.key);
-}
-
-void X11HeldKeys::Release(unsigned int keycode) {
-  Held& held = held_[keycode & 0xff];
-  if (held.down && held.kind == KeyMeaning::Kind::kKey) keys_.Release(held.key);
-  held = {};
-}
-
-void X11HeldKeys::ReleaseAll() {
-  for (unsigned int keycode = 0; keycode < held_.size(); ++keycode) Release(keycode);
-}
-
 X11Keyboard::X11Keyboard(Display* display, Window window, KeyInput& keys)
     : display_(display), held_(keys) {
   // Held keys then repeat as presses with a single release at the end, like a text field.
@@ -174,17 +153,16 @@ X11Keyboard::Requests X11Keyboard::Deliver() {
       held_.Release(event.keycode);
       continue;
     }
+    // With detectable auto-repeat, a press of a key already down is its auto-repeat.
     if (held_.Down(event.keycode)) {
-      held_.Repeat(event.keycode);
+      held_.Press(event.keycode, {}, true);
       continue;
     }
     char typed[8];
     KeySym keysym = NoSymbol;
     const int length = XLookupString(&event, typed, sizeof typed, &keysym, nullptr);
     const std::string_view text(typed, static_cast<std::size_t>(length > 0 ? length : 0));
-    const KeyMeaning meaning = MeaningOfPress(keysym, event.state, text);
-    held_.Press(event.keycode, meaning);
-    switch (meaning.kind) {
+    switch (held_.Press(event.keycode, MeaningOfPress(keysym, event.state, text), false)) {
       case KeyMeaning::Kind::kBreak:
         // The window closes at once; whatever came after does not matter.
         requests.close = true;

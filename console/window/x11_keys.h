@@ -3,59 +3,19 @@
 
 #include <X11/Xlib.h>
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "console/keyboard.h"
+#include "console/held_keys.h"
 
 struct _xEvent;  // an event as it came over the wire (X11/Xproto.h)
 
 namespace console {
 
-// What one key press means to the game's window.
-struct KeyMeaning {
-  enum class Kind {
-    kIgnored,     // a key the console has no use for (Super, Menu, Print, ...)
-    kKey,         // goes to the key queues as `key`
-    kPause,       // holds the game until the next press
-    kBreak,       // Ctrl+Break: ends the game like closing the window
-    kFullScreen,  // Alt+Enter: into full screen and back
-  };
-  Kind kind = Kind::kIgnored;
-  Key key;
-};
-
 // The meaning of a press, from what XLookupString made of it: `keysym` and `typed` with Shift,
 // Caps Lock and Num Lock already applied, and the event's modifier `state`.
 KeyMeaning MeaningOfPress(KeySym keysym, unsigned int state, std::string_view typed);
-
-// The keys held down in the window, by X keycode: a key already down presses again as an
-// auto-repeat of what its first press gave, and its release gives the same, so the game never
-// sees a release without its press nor a key whose meaning changed while held.
-class X11HeldKeys {
- public:
-  explicit X11HeldKeys(KeyInput& keys) : keys_(keys) {}
-
-  bool Down(unsigned int keycode) const { return held_[keycode & 0xff].down; }
-  // A press of a key not down, meaning `meaning`: keys to the key input, Pause to its hold.
-  void Press(unsigned int keycode, const KeyMeaning& meaning);
-  // A press of a key already down: repeats its key; reserved keys act once per press.
-  void Repeat(unsigned int keycode);
-  void Release(unsigned int keycode);
-  // The window lost the keyboard: the keys held will never send their releases to it.
-  void ReleaseAll();
-
- private:
-  struct Held {
-    bool down = false;
-    KeyMeaning::Kind kind = KeyMeaning::Kind::kIgnored;
-    Key key;  // what its press gave, so the release gives the same
-  };
-  KeyInput& keys_;
-  std::array<Held, 256> held_{};  // X keycodes are 8 to 255
-};
 
 // Takes every key event, and the window's focus changes, off the display as Xlib reads them,
 // before freeglut can see them.
@@ -97,7 +57,7 @@ class X11Keyboard {
   WireToEvent previousFocusIn_;
   WireToEvent previousFocusOut_;
   std::vector<XEvent> captured_;  // read from the connection, not yet delivered
-  X11HeldKeys held_;
+  HeldKeys held_;                 // by X keycode
 };
 
 }  // namespace console

@@ -77,12 +77,12 @@ int ModifierOf(const KeyMessage& press) {
   }
 }
 
-KeyAction Queued(Key key) { return {KeyAction::Kind::kKey, std::move(key)}; }
+KeyMeaning Queued(Key key) { return {KeyMeaning::Kind::kKey, std::move(key)}; }
 
 }  // namespace
 
-KeyAction ActionOfPress(const KeyMessage& press) {
-  using Kind = KeyAction::Kind;
+KeyMeaning ActionOfPress(const KeyMessage& press) {
+  using Kind = KeyMeaning::Kind;
   // Ctrl+Pause is Break (VK_CANCEL); a Pause seen with Ctrl held is taken the same way.
   if (press.virtualKey == VK_CANCEL || (press.virtualKey == VK_PAUSE && press.ctrl)) {
     return {Kind::kBreak, {}};
@@ -112,7 +112,7 @@ KeyAction ActionOfPress(const KeyMessage& press) {
     return Queued(CharacterKey(static_cast<char>(press.typed)));
   if (press.typed != 0) return {};
   if (press.scan != 0) {
-    return IsNoCharacterScan(press.scan) ? Queued(ScanKey(press.scan)) : KeyAction{};
+    return IsNoCharacterScan(press.scan) ? Queued(ScanKey(press.scan)) : KeyMeaning{};
   }
   for (const auto& entry : kNoCharacterKeys) {
     if (entry.virtualKey == press.virtualKey) return Queued(ScanKey(entry.scan));
@@ -120,50 +120,19 @@ KeyAction ActionOfPress(const KeyMessage& press) {
   return {};
 }
 
-std::size_t Win32Keyboard::Slot(const KeyMessage& message) {
+HeldKeys::Id Win32Keyboard::PhysicalKey(const KeyMessage& message) {
   // Injected input without a scan code is paired by its virtual key instead.
   const unsigned code =
       message.scan != 0 ? static_cast<unsigned>(message.scan) & 0xff : message.virtualKey & 0xff;
   return code + (message.extended ? 256u : 0u);
 }
 
-KeyAction::Kind Win32Keyboard::Down(const KeyMessage& press) {
-  Held& held = held_[Slot(press)];
-  if (held.down) {
-    // An auto-repeat: repeat what the first press gave; reserved keys act once per press.
-    if (held.kind == KeyAction::Kind::kKey) keys_.Press(held.key);
-    return held.kind == KeyAction::Kind::kKey ? KeyAction::Kind::kKey : KeyAction::Kind::kIgnored;
-  }
-  // Already down when the window got the keyboard (focus came back to it with the key held,
-  // or the key that started the program): nothing until it is let go and pressed again, so a
-  // key held from before never counts as a press made for what is on the screen now.
-  if (press.repeat) return KeyAction::Kind::kIgnored;
-  const KeyAction action = ActionOfPress(press);
-  held = {true, action.kind, action.key};
-  switch (action.kind) {
-    case KeyAction::Kind::kKey:
-      keys_.Press(action.key);
-      break;
-    case KeyAction::Kind::kPause:
-      keys_.Pause();
-      break;
-    default:
-      break;
-  }
-  return action.kind;
-}
-
-void Win32Keyboard::Up(const KeyMessage& release) {
-  Held& held = held_[Slot(release)];
-  if (held.down && held.kind == KeyAction::Kind::kKey) keys_.Release(held.key);
-  held = {};
-}
-
-void Win32Keyboard::ReleaseAll() {
-  for (Held& held : held_) {
-    if (held.down && held.kind == KeyAction::Kind::kKey) keys_.Release(held.key);
-    held = {};
-  }
+KeyMeaning::Kind Win32Keyboard::Down(const KeyMessage& press) {
+  // A key-down of a key held is its auto-repeat whatever the message's flag says, since a
+  // message posted by a program may leave the flag out. Only a first press is looked up.
+  const HeldKeys::Id key = PhysicalKey(press);
+  const bool down = held_.Down(key);
+  return held_.Press(key, down ? KeyMeaning{} : ActionOfPress(press), press.repeat || down);
 }
 
 }  // namespace console

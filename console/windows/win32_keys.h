@@ -1,9 +1,7 @@
 // The Windows window's key layer: key messages turned into the console's keys and reserved keys.
 #pragma once
 
-#include <array>
-
-#include "console/keyboard.h"
+#include "console/held_keys.h"
 
 namespace console {
 
@@ -20,47 +18,29 @@ struct KeyMessage {
   wchar_t typed = 0;
 };
 
-// What one key press means to the game's window.
-struct KeyAction {
-  enum class Kind {
-    kIgnored,     // a key the console has no use for (Windows keys, Menu, Print, ...)
-    kKey,         // goes to the key queues as `key`
-    kPause,       // holds the game until the next press
-    kBreak,       // Ctrl+Break: ends the game like closing the window
-    kFullScreen,  // Alt+Enter: into borderless full screen and back
-  };
-  Kind kind = Kind::kIgnored;
-  Key key;
-};
-
 // The meaning of a press: the same key strings and codes as the X window gives for the same
 // physical key and typed character, whatever the layout, Caps Lock and Num Lock.
-KeyAction ActionOfPress(const KeyMessage& press);
+KeyMeaning ActionOfPress(const KeyMessage& press);
 
-// Pairs each release with its press by the physical key, so a key gives back up exactly what
-// it gave down even if Shift or the layout changed meanwhile, and gives every key still held
-// its release when the window loses the keyboard.
+// The window's key messages to the held keys, by the physical key, so a key gives back up
+// exactly what it gave down even if Shift or the layout changed meanwhile, and every key still
+// held gets its release when the window loses the keyboard.
 class Win32Keyboard {
  public:
-  explicit Win32Keyboard(KeyInput& keys) : keys_(keys) {}
+  explicit Win32Keyboard(KeyInput& keys) : held_(keys) {}
 
   // A key-down message; returns what the window itself must do (close, full screen), or
   // kKey / kIgnored when the keys have had it.
-  KeyAction::Kind Down(const KeyMessage& press);
-  void Up(const KeyMessage& release);
+  KeyMeaning::Kind Down(const KeyMessage& press);
+  void Up(const KeyMessage& release) { held_.Release(PhysicalKey(release)); }
   // The window lost the keyboard: the keys then held never send their releases to it.
-  void ReleaseAll();
+  void ReleaseAll() { held_.ReleaseAll(); }
 
  private:
-  struct Held {
-    bool down = false;
-    KeyAction::Kind kind = KeyAction::Kind::kIgnored;
-    Key key;
-  };
-  static std::size_t Slot(const KeyMessage& message);
+  // The scan code, extended keys apart; the virtual key for injected input without one.
+  static HeldKeys::Id PhysicalKey(const KeyMessage& message);
 
-  KeyInput& keys_;
-  std::array<Held, 512> held_{};  // by scan code, extended keys in the upper half
+  HeldKeys held_;
 };
 
 }  // namespace console

@@ -153,9 +153,9 @@ void Win32Window::OnKey(MSG& message) {
     if (character.message == WM_SYSCHAR && character.wParam == L' ') systemMenu = true;
   }
   switch (keyboard_.Down(KeyMessageOf(message, typed))) {
-    case KeyAction::Kind::kBreak:
+    case KeyMeaning::Kind::kBreak:
       Close();
-    case KeyAction::Kind::kFullScreen:
+    case KeyMeaning::Kind::kFullScreen:
       ToggleFullScreen();
       return;  // not to Windows, which would beep at an Alt+Enter it has no menu for
     default:

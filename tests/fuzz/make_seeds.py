@@ -50,6 +50,26 @@ for bytes_ in sequences:
 terminal.append(b"\x00\x02\x02\x04" + b"".join(sequences[:12]))
 write("terminal_keys", terminal)
 
+# The held keys: press (0), auto-repeat (3), release (4), keyboard lost (5) and end message
+# (6) records of a key number and a meaning (held_keys_fuzz.cpp's kMeanings: 0 a, 1 A, 2 Enter,
+# 3 Home, 4 Shift, 5 AltGr, 6 ignored, 7 Pause, 8 Break, 9 Alt+Enter).
+def h(what, key=0, meaning=0):
+    return bytes([what | (0x80 if key > 255 else 0), key & 0xff, meaning])
+
+
+write("held_keys", [
+    h(0, 50, 4) + h(0, 38, 1) + h(4, 50) + h(4, 38),
+    h(0, 38, 1) + h(3, 38, 0) + h(3, 38, 0) + h(4, 38),
+    h(3, 36, 2) + h(3, 36, 2) + h(4, 36) + h(0, 36, 2) + h(4, 36),
+    h(0, 38) + h(0, 300, 3) + h(5) + h(4, 38) + h(3, 300, 3),
+    h(0, 9, 9) + h(3, 9, 9) + h(4, 9) + h(0, 10, 6) + h(3, 10, 6) + h(0, 11, 8),
+    h(0, 36, 2) + h(6) + h(3, 36, 2) + h(3, 36, 2) + h(4, 36) + h(0, 36, 2),
+    h(0, 36, 2) + h(0, 104, 2) + h(6) + h(4, 104) + h(3, 36, 2) + h(4, 36),
+    h(0, 4) + h(0, 4, 1) + h(4, 4),
+    # Pause, a key that ends it held across the next Pause, then let go.
+    h(0, 127, 7) + h(4, 127) + h(0, 29, 0) + h(0, 127, 7) + h(4, 127) + h(4, 29) + h(0, 38),
+])
+
 # The window: press (0), release (2) and focus lost (3) records of real key events.
 def x(kind, keycode, state, keysym, typed=b""):
     return bytes([kind, keycode]) + struct.pack("<HI", state, keysym) + bytes([len(typed)]) + typed

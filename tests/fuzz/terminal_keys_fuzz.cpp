@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string_view>
 #include <vector>
 
@@ -40,8 +39,8 @@ template <typename Visit>
 void InChunks(const Input& input, Visit chunk) {
   std::size_t at = 0;
   for (std::size_t i = 0; at < input.bytes.size(); ++i) {
-    std::size_t length = input.chunks.empty() ? input.bytes.size()
-                                              : input.chunks[i % input.chunks.size()];
+    std::size_t length =
+        input.chunks.empty() ? input.bytes.size() : input.chunks[i % input.chunks.size()];
     length = std::min(length, input.bytes.size() - at);
     chunk(input.bytes.substr(at, length));
     at += length;
@@ -50,14 +49,13 @@ void InChunks(const Input& input, Visit chunk) {
 
 // What every event must be, whatever came before it; `releases` says whether the terminal
 // was then reporting releases.
-void CheckEvents(const std::vector<TerminalEvent>& events, std::size_t from, bool releases,
-                 std::map<int, long>& pressed) {
+void CheckEvents(const std::vector<TerminalEvent>& events, std::size_t from, bool releases) {
   for (std::size_t i = from; i < events.size(); ++i) {
     const TerminalEvent& event = events[i];
     switch (event.kind) {
       case Kind::kTap:
       case Kind::kPress:
-      case Kind::kRelease:
+      case Kind::kRepeat:
         Check(fuzzing::WindowCouldGive(event.key),
               "a key the window never gives: " + fuzzing::Describe(event.key));
         break;
@@ -67,12 +65,10 @@ void CheckEvents(const std::vector<TerminalEvent>& events, std::size_t from, boo
       default:
         Check(event.key == console::Key{}, "a key with an event that is no key");
     }
-    if (event.kind == Kind::kPress || event.kind == Kind::kRelease) {
+    if (event.kind == Kind::kPress || event.kind == Kind::kRepeat || event.kind == Kind::kRelease) {
       Check(releases, "a press or release without the keyboard enhancement (only taps)");
-    }
-    if (event.kind == Kind::kPress) ++pressed[event.key.code];
-    if (event.kind == Kind::kRelease) {
-      Check(pressed[event.key.code]-- > 0, "a release without its press");
+      // The held keys pair a release with its press by this number.
+      Check(event.value > 0, "a key event naming no physical key");
     }
   }
 }
@@ -93,8 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TerminalKeyDecoder decoder;
     decoder.SetReleasesReported(input.releases);
     decoder.Feed(input.bytes, whole);
-    std::map<int, long> pressed;
-    CheckEvents(whole, 0, input.releases, pressed);
+    CheckEvents(whole, 0, input.releases);
     CheckEnd(decoder, whole);
   }
 
@@ -121,7 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool releases = input.releases;
     decoder.SetReleasesReported(releases);
     std::vector<TerminalEvent> events;
-    std::map<int, long> pressed;
     InChunks(input, [&](std::string_view chunk) {
       const std::size_t from = events.size();
       decoder.Feed(chunk, events);
@@ -129,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "the decoder kept more than its longest sequence");
       if (decoder.Waiting()) decoder.Timeout(events);
       Check(!decoder.Waiting(), "still waiting after the Escape wait ran out");
-      CheckEvents(events, from, releases, pressed);
+      CheckEvents(events, from, releases);
       for (std::size_t i = from; i < events.size(); ++i) {
         if (events[i].kind == Kind::kKeyboardFlags) releases = true;
       }

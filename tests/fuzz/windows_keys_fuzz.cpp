@@ -1,6 +1,7 @@
 // Fuzzes the Windows window's key translation: key-down and key-up messages with any virtual
 // key, scan code (any int), extended, repeat, Alt and Ctrl flags and typed UTF-16 character,
-// and losses of focus, through the held keys to the key input.
+// and losses of focus, into the held keys by physical key as the window feeds them, and on to
+// the key input.
 //
 // Input: records of 10 bytes: a type byte (0 or 1 key-down, 2 key-up, 3 the focus lost), the
 // virtual key (2 bytes, little-endian), the scan code (4 bytes, little-endian, signed), a
@@ -17,7 +18,7 @@
 
 namespace {
 
-using console::KeyAction;
+using console::KeyMeaning;
 using fuzzing::Check;
 
 // The key a key code in the code queue stands for.
@@ -109,32 +110,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     const bool already = down.count(PhysicalKey(message)) != 0;
-    const KeyAction action = console::ActionOfPress(message);
-    if (action.kind == KeyAction::Kind::kKey) {
+    const KeyMeaning action = console::ActionOfPress(message);
+    if (action.kind == KeyMeaning::Kind::kKey) {
       Check(fuzzing::WindowCouldGive(action.key),
             "a key outside the window's tables: " + fuzzing::Describe(action.key));
     } else {
       Check(action.key == console::Key{}, "a key with a meaning that is no key");
     }
-    const KeyAction::Kind kind = keyboard.Down(message);
+    const KeyMeaning::Kind kind = keyboard.Down(message);
     if (!already && message.repeat) {
       // Down since before the window had the keyboard: nothing until pressed again.
-      Check(kind == KeyAction::Kind::kIgnored && drain().empty(),
+      Check(kind == KeyMeaning::Kind::kIgnored && drain().empty(),
             "a key held from before the window had the keyboard did something");
       continue;
     }
     if (!already) {
-      if (action.kind == KeyAction::Kind::kPause) paused = true;
-      down[PhysicalKey(message)] = action.kind == KeyAction::Kind::kKey ? action.key.code : 0;
+      if (action.kind == KeyMeaning::Kind::kPause) paused = true;
+      down[PhysicalKey(message)] = action.kind == KeyMeaning::Kind::kKey ? action.key.code : 0;
       Check(kind == action.kind, "a first press did not do what it means");
       // A reserved key, or one the console has no use for, goes no further than the window.
-      if (action.kind != KeyAction::Kind::kKey) {
+      if (action.kind != KeyMeaning::Kind::kKey) {
         Check(drain().empty(), "a reserved or ignored key reached the game");
       }
     } else {
       // An auto-repeat repeats the first press's key, and reserved keys act once a press.
       const int code = down[PhysicalKey(message)];
-      Check(kind == (code != 0 ? KeyAction::Kind::kKey : KeyAction::Kind::kIgnored),
+      Check(kind == (code != 0 ? KeyMeaning::Kind::kKey : KeyMeaning::Kind::kIgnored),
             "an auto-repeat did more than repeat its key");
       const std::multiset<int> released = drain();
       Check(released.empty(), "an auto-repeat released a key");

@@ -1,5 +1,6 @@
 // Fuzzes the window's key translation: X key presses, releases and losses of focus with any
-// keysym, keycode, modifier state and typed text, through the held keys to the key input.
+// keysym, keycode, modifier state and typed text, into the held keys by keycode as the window
+// feeds them, and on to the key input.
 //
 // Input: records of a type byte (0 or 1 press, 2 release, 3 the focus lost), the keycode,
 // the state (2 bytes), the keysym (4 bytes, little-endian), a length byte (0 to 7) and that
@@ -33,7 +34,7 @@ console::Key KeyOfCode(int code) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   console::KeyInput keys;
-  console::X11HeldKeys held(keys);
+  console::HeldKeys held(keys);
   // Presses of each key code not yet matched by a release, as the game reads them: auto-
   // repeats count, since a press swallowed by the pause may leave a repeat as the first.
   std::map<int, long> pressed;
@@ -80,25 +81,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (type == 2) {
       held.Release(keycode);
-      down.erase(keycode & 0xff);
+      down.erase(keycode);
       drain();
       continue;
     }
     if (held.Down(keycode)) {
-      held.Repeat(keycode);
+      held.Press(keycode, {}, true);
       drain();
       continue;
     }
     const KeyMeaning meaning = console::MeaningOfPress(keysym, state, typed);
     if (meaning.kind == KeyMeaning::Kind::kKey) {
-      Check(fuzzing::WindowCouldGive(meaning.key), "a key outside the window's tables: " +
-                                                       fuzzing::Describe(meaning.key));
+      Check(fuzzing::WindowCouldGive(meaning.key),
+            "a key outside the window's tables: " + fuzzing::Describe(meaning.key));
     } else {
       Check(meaning.key == console::Key{}, "a key with a meaning that is no key");
     }
     if (meaning.kind == KeyMeaning::Kind::kPause) paused = true;
-    held.Press(keycode, meaning);
-    if (meaning.kind == KeyMeaning::Kind::kKey) down[keycode & 0xff] = meaning.key.code;
+    held.Press(keycode, meaning, false);
+    if (meaning.kind == KeyMeaning::Kind::kKey) down[keycode] = meaning.key.code;
     drain();
   }
   return 0;

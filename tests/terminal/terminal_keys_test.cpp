@@ -10,8 +10,8 @@
 namespace console {
 
 void PrintTo(const TerminalEvent& event, std::ostream* os) {
-  static const char* const kKinds[] = {"tap",     "press", "release", "pause",     "break",
-                                       "suspend", "flags", "sync",    "attributes"};
+  static const char* const kKinds[] = {"tap",   "press",   "repeat", "release", "pause",
+                                       "break", "suspend", "flags",  "sync",    "attributes"};
   *os << kKinds[static_cast<int>(event.kind)] << "(";
   for (char c : event.key.text) *os << static_cast<int>(static_cast<unsigned char>(c)) << " ";
   *os << "code " << event.key.code << ", value " << event.value << ")";
@@ -24,8 +24,11 @@ using Kind = TerminalEvent::Kind;
 TerminalEvent Tap(char c) { return {Kind::kTap, CharacterKey(c)}; }
 TerminalEvent Tap(const Key& key) { return {Kind::kTap, key}; }
 TerminalEvent TapScan(int scanCode) { return {Kind::kTap, ScanKey(scanCode)}; }
-TerminalEvent Press(const Key& key) { return {Kind::kPress, key}; }
-TerminalEvent Release(const Key& key) { return {Kind::kRelease, key}; }
+// Where releases are reported: events of the physical key numbered `id` (for a key with a
+// character, its code in the keyboard enhancement).
+TerminalEvent Press(const Key& key, int id) { return {Kind::kPress, key, id}; }
+TerminalEvent Repeat(const Key& key, int id) { return {Kind::kRepeat, key, id}; }
+TerminalEvent Release(int id) { return {Kind::kRelease, {}, id}; }
 TerminalEvent Just(Kind kind, int value = 0) { return {kind, {}, value}; }
 
 struct DecodeCase {
@@ -64,6 +67,8 @@ TEST_P(Decoding, GivesTheSameWhenTheBytesComeOneByOne) {
 }
 
 const int F1 = scan::kF1;
+// The number the decoder gives the Up arrow, which has no code in the keyboard enhancement.
+const int kUpKey = 0x120000 + 'A';
 INSTANTIATE_TEST_SUITE_P(
     Keys, Decoding,
     ::testing::Values(
@@ -140,19 +145,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {Tap('a'), Tap('A'), Tap('\r'), Tap('\b')}},
         DecodeCase{"enhanced_press_and_release",
                    "\x1b[97;;97u\x1b[97;1:3u",
-                   {Press(CharacterKey('a')), Release(CharacterKey('a'))},
+                   {Press(CharacterKey('a'), 'a'), Release('a')},
                    true},
-        DecodeCase{"enhanced_release_pairs_with_its_press",
+        // Shift let go first: its release and the letter's name their keys, not what they
+        // type now (the held keys give back what each press gave).
+        DecodeCase{"enhanced_releases_name_their_keys",
                    "\x1b[57441;2u\x1b[97;2;65u\x1b[57441;1:3u\x1b[97;1:3u",
-                   {Press(ModifierKey(Modifier::kLeftShift)), Press(CharacterKey('A')),
-                    Release(ModifierKey(Modifier::kLeftShift)), Release(CharacterKey('A'))},
+                   {Press(ModifierKey(Modifier::kLeftShift), 57441), Press(CharacterKey('A'), 'a'),
+                    Release(57441), Release('a')},
                    true},
-        DecodeCase{
-            "enhanced_repeat_is_a_press",
-            "\x1b[1;1:1A\x1b[1;1:2A\x1b[1;1:3A",
-            {Press(ScanKey(scan::kUp)), Press(ScanKey(scan::kUp)), Release(ScanKey(scan::kUp))},
-            true},
-        DecodeCase{"enhanced_release_without_press_dropped", "\x1b[98;1:3u", {}, true},
+        DecodeCase{"enhanced_repeat_and_release_of_a_key_without_a_character",
+                   "\x1b[1;1:1A\x1b[1;1:2A\x1b[1;1:3A",
+                   {Press(ScanKey(scan::kUp), kUpKey), Repeat(ScanKey(scan::kUp), kUpKey),
+                    Release(kUpKey)},
+                   true},
         DecodeCase{"enhanced_ctrl_letters_and_shifted_key",
                    "\x1b[97;5u\x1b[49:33;2u",
                    {Tap('\x01'), Tap('!')}},
@@ -175,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {Tap('b')}},
         DecodeCase{"enhanced_non_ascii_press_and_release_dropped",
                    "\x1b[1092::97u\x1b[1092::97;1:3u\x1b[98u",
-                   {Press(CharacterKey('b'))},
+                   {Press(CharacterKey('b'), 'b')},
                    true},
         // Shift, Caps Lock, Alt and Ctrl applied where the terminal sends no text.
         DecodeCase{"enhanced_letters_with_modifiers_and_no_text",
