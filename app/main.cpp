@@ -6,7 +6,7 @@
 #include "app/window_icon.h"
 #include "console/diagnostics.h"
 #include "console/terminal/terminal_host.h"
-#include "console/window/glut_window.h"
+#include "console/x11/glut_window.h"
 #include "engine/game.h"
 
 int main() {

@@ -27,7 +27,7 @@
 #include "console/picture_format.h"
 #include "console/render.h"
 #include "console/screen.h"
-#include "console/window/screen_view.h"
+#include "console/x11/screen_view.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The text console the game is written against: screen, keyboard, clock, pacing, program end.
 //
-// Every call is made from the game's thread. The host behind it (the window, or the test
-// driver) shows the finished frames and feeds the keys.
+// Every call is made from the game's thread. The host behind it (host.h: a window, a terminal,
+// a web page or the test host) shows the finished frames and feeds the keys.
 #pragma once
 
 #include <cstdint>

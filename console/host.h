@@ -1,12 +1,36 @@
 // The contract between the console core and whatever shows its screen and feeds its keys.
 //
 // The console core (Console) runs on the game's thread and makes every call below from it.
-// Each host lives in a folder of its own beside the core: the real window (window/GlutWindow),
-// the terminal (terminal/TerminalHost), the web page (web/WebHost) and the test driver
-// (headless/HeadlessHost). A host that runs the game on a thread of its own, beside its own
-// thread's loop, builds on ThreadedHost (threaded_host.h): the thread, the clock, the pass's
-// sleep and the wait for a key are there, and FrameHandover (frame_handover.h) takes frames
-// across to its loop.
+// Each host lives in a folder of its own beside the core, named for what it runs on: the X
+// window (x11/GlutWindow), the terminal (terminal/TerminalHost), the web page (web/WebHost),
+// the Windows window (win32/Win32Window) and the test host (headless/HeadlessHost). What they
+// share is in the core, written once:
+// - ThreadedHost (threaded_host.h), for a host that runs the game on a thread of its own
+//   beside its own loop: the game's thread, the clock, the pass's one sleep and the wait for
+//   a key; FrameHandover (frame_handover.h) takes frames across to the host's loop, the
+//   newest winning, with the rows that changed since the host last took one;
+// - HeldKeys (held_keys.h): the rules of held keys (a release gives what its press gave,
+//   auto-repeat gives presses only, focus loss releases every key, a key held into a new game
+//   does nothing until pressed again), fed with each physical key's press, repeat and release
+//   by an id of the host's own; KeyInput (keyboard.h) holds back the keys held into the end
+//   message the same way;
+// - PaintRows (render.h), for a host that shows pixels: the changed rows painted from the
+//   cells into the one image it keeps;
+// - ReaderState and ReaderNews (reader_state.h), for a host with a screen reader's layer:
+//   what a reader is given, worked out from each frame by the program's rules;
+// - ReportFailure (diagnostics.h): a one-line message, led by the program's name.
+//
+// Adding a host:
+// 1. A folder console/NAME/ with its CMakeLists.txt (a library linking `console`), added to
+//    console/CMakeLists.txt for the platforms it builds on.
+// 2. A class implementing Host: usually ThreadedHost plus ShowFrame and Exit, its own window
+//    or device opened, its events translated into HeldKeys, frames drawn from the cells.
+//    Reads(), PlaceCursor() and ShowReading() where it gives screen readers the screen.
+// 3. An entry point like RunInWindow(game) that runs the game on it and ends the process.
+// 4. app/: where the program chooses this host (app/main.cpp, or a main of its own).
+// 5. tests/NAME/: a driver that plays tests/games.json (tests/games.py or tests/web/games.mjs
+//    read it) with the host's own keys, screen reading and end, registered in
+//    tests/CMakeLists.txt; the headless host's fast test already plays the same table.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // line and reads no settings.
 #include "app/reading_rules.h"
 #include "console/diagnostics.h"
-#include "console/windows/win32_window.h"
+#include "console/win32/win32_window.h"
 #include "engine/game.h"
 
 int main() {

@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "console/windows/win32_keys.h"
+#include "console/win32/win32_keys.h"
 #include "fuzz_checks.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/window/x11_keys.h"
+#include "console/x11/x11_keys.h"
 #include "fuzz_checks.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Window tests: the real console window under a private Xvfb, driven with xdotool.
 
-Each test starts tests/window/window_probe in a mode, finds its window, sends keys or a close
+Each test starts tests/x11/window_probe in a mode, finds its window, sends keys or a close
 request, and checks what the player would see (the screenshot read back as text) and what the
 process does (exit status, how soon, what it prints).
 

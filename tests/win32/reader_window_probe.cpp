@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "console/windows/gdi_screen.h"
-#include "console/windows/msaa_reader.h"
+#include "console/win32/gdi_screen.h"
+#include "console/win32/msaa_reader.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Where the Windows window opens and comes back to from full screen, for screens of every size.
-#include "console/windows/window_placement.h"
+#include "console/win32/window_placement.h"
 
 #include <gtest/gtest.h>
 

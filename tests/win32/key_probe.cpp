@@ -1,7 +1,7 @@
 // A test program for the Windows window's keys: shows each key string ("S" and its bytes in
 // hex) and each key code ("C" and the code) as the console reads them, under "PROBE keys".
 #include "console/console.h"
-#include "console/windows/win32_window.h"
+#include "console/win32/win32_window.h"
 #include "tests/show_keys.h"
 
 int main() {

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Screen-reader tests: what AT-SPI readers get of the X window, against tests/window/atk_probe.
+"""Screen-reader tests: what AT-SPI readers get of the X window, against tests/x11/atk_probe.
 
 Each test starts the probe (the window's screen-reader objects, fed scripted reader states) in a
 private desktop session (tests/a11y_session.py) and reads it back as a reader does: the tree

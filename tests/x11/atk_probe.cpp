@@ -25,7 +25,7 @@
 #include <string>
 #include <thread>
 
-#include "console/window/atk_reader.h"
+#include "console/x11/atk_reader.h"
 
 namespace {
 

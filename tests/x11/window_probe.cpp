@@ -16,7 +16,7 @@
 
 #include "console/console.h"
 #include "console/diagnostics.h"
-#include "console/window/glut_window.h"
+#include "console/x11/glut_window.h"
 #include "tests/show_keys.h"
 
 namespace {
