@@ -5,8 +5,8 @@
 // the terminal (terminal/TerminalHost), the web page (web/WebHost) and the test driver
 // (headless/HeadlessHost). A host that runs the game on a thread of its own, beside its own
 // thread's loop, builds on ThreadedHost (threaded_host.h): the thread, the clock, the pass's
-// sleep and the wait for a key are there, and FrameHandover (frame_handover.h) takes frames
-// across to its loop.
+// sleep and the wait for a key are there, FrameHandover (frame_handover.h) takes frames
+// across to its loop, and ReadingHandover (reading_handover.h) what a reader is given.
 #pragma once
 
 #include <cstdint>
