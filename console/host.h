@@ -8,7 +8,8 @@
 // - ThreadedHost (threaded_host.h), for a host that runs the game on a thread of its own
 //   beside its own loop: the game's thread, the clock, the pass's one sleep and the wait for
 //   a key; FrameHandover (frame_handover.h) takes frames across to the host's loop, the
-//   newest winning, with the rows that changed since the host last took one;
+//   newest winning, with the rows that changed since the host last took one, and
+//   ReadingHandover (reading_handover.h) what a reader is given, with every news since;
 // - HeldKeys (held_keys.h): the rules of held keys (a release gives what its press gave,
 //   auto-repeat gives presses only, focus loss releases every key, a key held into a new game
 //   does nothing until pressed again), fed with each physical key's press, repeat and release

@@ -2,6 +2,7 @@
 #include "win32_window.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "console/diagnostics.h"
@@ -11,7 +12,8 @@ namespace console {
 
 namespace {
 
-constexpr UINT kFrameMessage = WM_APP + 1;  // the game's thread published a frame
+// The game's thread published a frame, or what a reader is given.
+constexpr UINT kFrameMessage = WM_APP + 1;
 constexpr DWORD kWindowedStyle = WS_OVERLAPPEDWINDOW;
 
 Win32Window* open = nullptr;  // window procedures carry no context
@@ -48,7 +50,9 @@ void RunInWin32Window(std::function<void(Console&)> game, const Win32Identity& i
   window->Run(std::move(game));
 }
 
-Win32Window::Win32Window() : frames_([this] { PostMessageW(window_, kFrameMessage, 0, 0); }) {}
+Win32Window::Win32Window()
+    : frames_([this] { PostMessageW(window_, kFrameMessage, 0, 0); }),
+      readings_([this] { PostMessageW(window_, kFrameMessage, 0, 0); }) {}
 
 Win32Window::~Win32Window() { open = nullptr; }
 
@@ -186,9 +190,20 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // takes the keys away from the game until another key; the game has no menu bar.
       if ((wParam & 0xfff0) == SC_KEYMENU && lParam == 0) return 0;
       break;
+    case WM_SETFOCUS:
+      reader_->OnFocus(true);
+      return 0;
     case WM_KILLFOCUS:
       keyboard_.ReleaseAll();
+      reader_->OnFocus(false);
       return 0;
+    case WM_SIZE:
+      // Also what full screen, a DPI change and a display change come down to.
+      PlacePicture();
+      return 0;
+    case WM_SETTINGCHANGE:
+      reader_->OnSettingChange(wParam);
+      break;
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT covers every pixel, bars included: no flash of the class brush
     case WM_PAINT: {
@@ -217,7 +232,9 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(window_, nullptr, FALSE);
       return 0;
     case kFrameMessage:
+      // The frame first: a reader's news is about the screen the player sees by then.
       TakeFrame();
+      TakeReading();
       return 0;
     case WM_GETOBJECT: {
       bool handled = false;
@@ -247,6 +264,17 @@ void Win32Window::TakeFrame() {
     GdiFlush();
   }
   frames_.MarkShown(taken.version);
+}
+
+void Win32Window::TakeReading() {
+  if (std::optional<ReadingHandover::Taken> taken = readings_.Take()) {
+    reader_->Update(taken->state, taken->news);
+  }
+}
+
+void Win32Window::PlacePicture() {
+  RECT client;
+  if (GetClientRect(window_, &client)) reader_->SetPicture(FitScreen(client.right, client.bottom));
 }
 
 void Win32Window::ToggleFullScreen() {
@@ -300,6 +328,10 @@ void Win32Window::Close() { EndProcess(0); }
 
 void Win32Window::ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) {
   frames_.Publish(page, changed, waitUntilShown);
+}
+
+void Win32Window::ShowReading(const ReaderState& state, const ReaderNews& news) {
+  readings_.Post(state, news);
 }
 
 void Win32Window::Exit(int status) { EndProcess(status); }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "console/frame_handover.h"
+#include "console/reading_handover.h"
 #include "console/threaded_host.h"
 #include "gdi_screen.h"
 #include "msaa_reader.h"
@@ -44,6 +45,8 @@ class Win32Window final : public ThreadedHost {
 
   // --- Host, for the game's thread ---
   void ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) override;
+  bool Reads() const override { return true; }
+  void ShowReading(const ReaderState& state, const ReaderNews& news) override;
   [[noreturn]] void Exit(int status) override;
 
  private:
@@ -53,21 +56,25 @@ class Win32Window final : public ThreadedHost {
   // A key message off the thread's queue, before any dispatching.
   void OnKey(MSG& message);
   void TakeFrame();
+  void TakeReading();
+  // The picture's place in the client area, for the reader's caret.
+  void PlacePicture();
   void ToggleFullScreen();
   void CoverMonitor();
   // A framed window not whole in its monitor's work area comes back whole, centred in it.
   void KeepWhole();
   [[noreturn]] void Close();
 
-  FrameHandover frames_;  // woken by a posted message
+  FrameHandover frames_;      // woken by a posted message
+  ReadingHandover readings_;  // woken by the same message
   // --- window's thread only ---
   HWND window_ = nullptr;
   Win32Keyboard keyboard_{keys_};
   GdiScreen screen_;
   Page page_{};  // the newest frame taken from the game's thread
   bool fullScreen_ = false;
-  WINDOWPLACEMENT windowed_{};  // where the window stood before full screen
-  std::unique_ptr<MsaaReader> reader_;  // what screen readers are given; its state empty for now
+  WINDOWPLACEMENT windowed_{};          // where the window stood before full screen
+  std::unique_ptr<MsaaReader> reader_;  // what screen readers are given
 };
 
 }  // namespace console

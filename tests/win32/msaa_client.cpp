@@ -3,7 +3,7 @@
 // Reads the window titled "Untitled" through MSAA and logs its events, one line each on
 // stdout, as an out-of-process reader such as NVDA gets them.
 //
-// Usage: msaa_client.exe SECONDS
+// Usage: msaa_client.exe SECONDS [reread]
 // Waits for the window, then prints
 //   read self role=R state=S children=N name=TEXT value=TEXT
 //   read child=C role=R state=S name=TEXT          (for each child)
@@ -12,6 +12,8 @@
 //   ready
 // and then for each event of the window, for SECONDS seconds or until the window goes,
 //   event NAME object=O child=C name=TEXT          (name: as AccessibleObjectFromEvent reads it)
+// With "reread", the object is read again after each event of the window (or batch of them),
+// every line above printed anew and then "read end": what a reader finds when it looks.
 // Texts have "\n" for newlines and "-" when there is none; places are in screen pixels, the
 // caret's in client pixels.
 #include <windows.h>
@@ -31,6 +33,10 @@ constexpr GUID kIidAccessible = {
     0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
 HWND target = nullptr;
+// Posted to the main thread's loop from an event: read the object again there, outside the
+// event's callback.
+constexpr UINT kReread = WM_APP + 1;
+bool rereadPosted = false;
 
 std::string Text(BSTR text) {
   if (text == nullptr) return "-";
@@ -168,12 +174,14 @@ void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG
   }
   std::printf("event %s object=%ld child=%ld name=%s\n", line.c_str(), object, child, text.c_str());
   std::fflush(stdout);
+  if (!rereadPosted) rereadPosted = PostThreadMessageW(GetCurrentThreadId(), kReread, 0, 0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
+  const bool reread = argc > 2 && std::string(argv[2]) == "reread";
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   for (int tries = 0; tries < 600 && target == nullptr; ++tries) {
     target = FindWindowW(nullptr, L"Untitled");
@@ -191,7 +199,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   ReadAll(object);
-  object->Release();
   // Every event, of every process: in Wine a process filter with WINEVENT_SKIPOWNPROCESS gets
   // none. The window is picked out in OnEvent.
   const HWINEVENTHOOK hook = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, &OnEvent, 0, 0,
@@ -206,8 +213,18 @@ int main(int argc, char** argv) {
   SetTimer(nullptr, 0, 100, nullptr);
   MSG message;
   while (GetTickCount64() < end && IsWindow(target) && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (message.message == kReread) {
+      rereadPosted = false;
+      if (reread) {
+        ReadAll(object);
+        std::puts("read end");
+        std::fflush(stdout);
+      }
+      continue;
+    }
     DispatchMessageW(&message);
   }
+  object->Release();
   UnhookWinEvent(hook);
   std::puts(IsWindow(target) ? "done" : "gone");
   std::fflush(stdout);

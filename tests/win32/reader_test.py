@@ -2,14 +2,16 @@
 """The Windows window as a screen reader gets it, in Wine.
 
 MsaaReader in a test window (reader_window_probe.exe, fed scripted reader states), and in the
-game's own window, read by the tests' own MSAA reader (msaa_client.exe, out of process as NVDA
-is), all of the Windows build.
+game's own window (gravenhold.exe, played with real keys and its screen decoded from
+screenshots), read by the tests' own MSAA reader (msaa_client.exe, out of process as NVDA is),
+all of the Windows build.
 
 The group has a Wine prefix and an X server of its own, made as windows_test.py makes them.
 Steps the probe gives at a key press are pressed with xdotool once the reader is ready, so
 every wait is for something the reader or the probe has written.
 
-Usage: reader_test.py --windows DIR [unittest arguments]: the Windows build's folder.
+Usage: reader_test.py --bin DIR --windows DIR [unittest arguments]: the native build's folder
+(decode_screenshot) and the Windows build's.
 """
 
 import argparse
@@ -199,6 +201,174 @@ class ReaderRun:
         return self.reader_log.wait_for(match, f"{event} of child {child} named {name!r}")
 
 
+def as_read(rows):
+    """A decoded screen as a reader should get it: rows without trailing spaces, the
+    countdown's row empty, down to the last row with text."""
+    rows = [row.rstrip() for row in rows]
+    if countdown(rows) is not None:
+        rows[1] = ""
+    return "\n".join(rows).rstrip("\n")
+
+
+def seconds_in(words):
+    """The seconds of a time left in words ("9 minutes 56 seconds left")."""
+    match = re.fullmatch(r"(?:(\d+) minutes?)? ?(?:(\d+) seconds?)? left", words)
+    if not match:
+        raise AssertionError(f"not a time left in words: {words!r}")
+    return int(match[1] or 0) * 60 + int(match[2] or 0)
+
+
+class GameReading:
+    """The game in its window, played with real keys, and the tests' reader reading it again
+    after each of its events."""
+
+    def __init__(self):
+        self.game = windows_test.Game()
+        self.log = Log()
+        self.reader = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.reader and self.reader.poll() is None:
+            self.reader.kill()
+        if self.reader:
+            self.reader.wait()
+        self.game.__exit__(*exc)
+
+    def start_reader(self):
+        self.reader = subprocess.Popen(
+            [windows_test.WINE, os.path.join(WINDOWS, "msaa_client.exe"), "600", "reread"],
+            stdout=self.log.file, stderr=subprocess.DEVNULL, env=windows_test.wine_env())
+        self.log.wait_for(lambda line: line == "ready", "ready reader")
+
+    def readings(self):
+        """Every reading of the object so far, oldest first: {"self", 1, 2, "more"} each, and
+        the events logged before it began."""
+        found, current, events = [], {}, []
+        for line in self.log.lines():
+            if line.startswith("read self "):
+                current = {"self": fields(line), "events": list(events)}
+            elif line.startswith("read child="):
+                current[int(fields(line)["child"])] = fields(line)
+            elif line.startswith("read focus="):
+                current["more"] = fields(line)
+            elif line.startswith("event "):
+                events.append(fields(line) | {"event": line.split()[1]})
+            elif line in ("ready", "read end") and current:
+                found.append(current)
+        return found
+
+    def events(self):
+        return [fields(line) | {"event": line.split()[1]} for line in self.log.lines()
+                if line.startswith("event ")]
+
+    def wait_for_reading(self, condition, what):
+        """The first reading meeting `condition`."""
+        deadline = time.monotonic() + DEADLINE
+        while time.monotonic() < deadline:
+            for reading in self.readings():
+                if condition(reading):
+                    return reading
+            time.sleep(0.05)
+        last = self.readings()[-1] if self.readings() else None
+        raise AssertionError(f"no reading with {what} within {DEADLINE} s; the last: {last}")
+
+
+def countdown_free(test, reading):
+    for part in ("self", 1, 2):
+        for key in ("name", "value"):
+            if reading[part].get(key):
+                test.assertNotRegex(reading[part][key], r"\d:\d\d")
+
+
+class GameReader(unittest.TestCase):
+    """The real game's window as an out-of-process MSAA reader gets it."""
+
+    def test_a_game_read_screen_by_screen(self):
+        with GameReading() as run:
+            game = run.game
+            opening = game.started()
+            run.start_reader()
+            first = run.readings()[0]
+            screen = first["self"]
+            self.assertEqual(int(screen["role"]), ROLE_SYSTEM_DOCUMENT)
+            self.assertTrue(int(screen["state"]) & STATE_FOCUSABLE)
+            self.assertEqual(screen["name"], as_read(opening.text()))
+            self.assertEqual(screen["value"], screen["name"])
+            self.assertEqual(int(screen["children"]), 2)
+            self.assertIsNone(first[1]["name"])  # no countdown yet, so no time left
+            countdown_free(self, first)
+
+            # A turn: its whole screen announced once, as the new name.
+            game.keys("key space")
+            turn = game.shows("location_1")
+            said = run.wait_for_reading(
+                lambda r: any(e == {"event": "namechange", "object": "-4", "child": "0",
+                                    "name": as_read(turn.text())} for e in r["events"]),
+                "the first turn's screen announced")
+            self.assertEqual(said["self"]["name"], as_read(turn.text()))
+            countdown_free(self, said)
+            self.assertLess(abs(seconds_in(said[1]["name"])
+                                - countdown(game.screenshot().text())), 60)
+
+            # Several quiet seconds at the prompt: at most a couple of events.
+            before = len(run.events())
+            time.sleep(4)
+            quiet = run.events()[before:]
+            self.assertLessEqual(len(quiet), 2, quiet)
+            # The screen was said once, the countdown running on meanwhile.
+            self.assertEqual([e["name"] for e in run.events()
+                              if e["event"] in ("namechange", "valuechange")
+                              and e["child"] == "0"].count(as_read(turn.text())), 1)
+
+            # A typed letter moves the caret after it on the prompt's row, and says nothing.
+            before = len(run.events())
+            game.keys("key w")
+            typed = game.wait_for(lambda s: any(re.fullmatch("> ?[wW]", row) for row in s.text()))
+            prompt_row, prompt = next((number, row) for number, row in enumerate(typed.text())
+                                      if re.fullmatch("> ?[wW]", row))
+            want = (len(prompt) * 8, prompt_row * 16)
+            moved = run.wait_for_reading(
+                lambda r: numbers(r["more"]["caret"])[:2] == want, f"the caret at {want}")
+            self.assertEqual(numbers(moved["more"]["caret"])[3], 16)
+            self.assertFalse([e for e in run.events()[before:]
+                              if e["event"] in ("namechange", "valuechange")])
+            # Full screen (1280 x 1024): the caret follows the picture at 2 x, 32 px down.
+            game.keys("key alt+Return")
+            want_full = (len(prompt) * 16, 32 + prompt_row * 32, 4, 32)
+            run.wait_for_reading(lambda r: numbers(r["more"]["caret"]) == want_full,
+                                 f"the caret at {want_full} in full screen")
+            game.keys("key alt+Return")
+            run.wait_for_reading(lambda r: numbers(r["more"]["caret"]) == (*want, 2, 16),
+                                 f"the caret back at {want}")
+
+            # The move's screen, announced.
+            game.keys("key Return")
+            moved_to = game.shows("location_2")
+            run.wait_for_reading(
+                lambda r: any(e["event"] in ("namechange", "valuechange") and e["child"] == "0"
+                              and e["name"] == as_read(moved_to.text()) for e in r["events"]),
+                "the next screen announced")
+
+            # QUIT: the end message, at once.
+            game.keys(["type", "--delay", "20", "quit"], "key Return")
+            game.wait_for(lambda s: s.text()[29] == END_MESSAGE)
+            ended = run.wait_for_reading(
+                lambda r: any(e == {"event": "alert", "object": "-4", "child": "2",
+                                    "name": END_MESSAGE} for e in r["events"]),
+                "the end message announced")
+            self.assertEqual(ended[2]["name"], END_MESSAGE)
+            self.assertFalse(int(ended[2]["state"]) & STATE_INVISIBLE)
+            countdown_free(self, ended)
+            for event in run.events():
+                if event.get("name"):
+                    self.assertNotRegex(event["name"], r"\d:\d\d")
+            game.keys("key x")
+            game.assert_ends_cleanly(self)
+
+
 def numbers(text):
     return tuple(int(n) for n in text.split(","))
 
@@ -333,12 +503,14 @@ class Reader(unittest.TestCase):
 def main():
     global WINDOWS
     parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
     parser.add_argument("--windows", required=True)
     args, rest = parser.parse_known_args()
-    for tool in ["Xvfb", "xdotool", windows_test.WINE, windows_test.WINESERVER]:
+    for tool in ["Xvfb", "xdotool", "import", windows_test.WINE, windows_test.WINESERVER]:
         if not shutil.which(tool):
             sys.exit(f"reader_test.py: {tool} is missing")
     WINDOWS = os.path.abspath(args.windows)
+    windows_test.BIN, windows_test.WINDOWS = os.path.abspath(args.bin), WINDOWS
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 
