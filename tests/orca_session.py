@@ -22,11 +22,10 @@ AudioOutputMethod "libao"
 
 # speech-dispatcher puts the text, with its quotes escaped, in place of $DATA. The module
 # refuses to start without a voice. By default it hands the text over in Latin-1 ("?" for a
-# dash) and cut into pieces of 300 bytes, which it runs again in part around its marks.
+# dash).
 CAPTURE_CONF = """\
 GenericExecuteSynth "printf '%s\\\\n' '$DATA' >> {spoken}"
 GenericLanguage "en" "en" "utf-8"
-GenericMaxChunkLength 100000
 AddVoice "en" "MALE1" "capture"
 """
 
