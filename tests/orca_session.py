@@ -21,9 +21,11 @@ AudioOutputMethod "libao"
 """
 
 # speech-dispatcher puts the text, with its quotes escaped, in place of $DATA. The module
-# refuses to start without a voice.
+# refuses to start without a voice. By default it hands the text over in Latin-1 ("?" for a
+# dash).
 CAPTURE_CONF = """\
 GenericExecuteSynth "printf '%s\\\\n' '$DATA' >> {spoken}"
+GenericLanguage "en" "en" "utf-8"
 AddVoice "en" "MALE1" "capture"
 """
 
@@ -48,10 +50,22 @@ class OrcaSession(a11y_session.A11ySession):
         self.prefs = os.path.join(self.folder.name, "orca")
         os.makedirs(self.prefs)
         self.orca = None
+        self.namespaced = False
 
     def start_orca(self, timeout=30):
-        """Starts Orca and waits until it has said it is on."""
-        self.orca = self.spawn(["orca", "--replace", "-u", self.prefs])
+        """Starts Orca and waits until it has said it is on.
+
+        Orca does not start while an Orca of the same user runs anywhere on the machine, and
+        with --replace it ends that one, another test's or the user's own. As root it runs in
+        a process namespace of its own instead, where it sees no other; everything it starts
+        there, speech-dispatcher too, ends with it."""
+        command = ["orca", "-u", self.prefs]
+        if os.geteuid() == 0:
+            command = ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child", *command]
+            self.namespaced = True
+        else:
+            command.insert(1, "--replace")
+        self.orca = self.spawn(command)
         self.wait_for_speech(lambda line: "Screen reader on" in line, timeout, "Orca on")
 
     def spoken(self):
@@ -73,13 +87,16 @@ class OrcaSession(a11y_session.A11ySession):
             time.sleep(0.05)
 
     def stop(self):
-        # speech-dispatcher leaves Orca's process group as a daemon: ended by its pid file.
+        # speech-dispatcher leaves Orca's process group as a daemon: ended by its pid file,
+        # unless Orca ran in a namespace (the pid is the namespace's own; it ended with Orca).
         pid_file = os.path.join(self.runtime, "speech-dispatcher", "pid",
                                 "speech-dispatcher.pid")
         try:
             with open(pid_file) as read:
                 pid = int(read.read().strip())
         except (OSError, ValueError):
+            pid = None
+        if self.namespaced:
             pid = None
         self.stop_processes()
         if pid:

@@ -101,7 +101,8 @@ if [ "$mode" = web ]; then
   exec python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/site
 fi
 
-# The web page's tests (web.*) play the site in headless Chromium; they run once, here.
+# The web page's tests (web.*) play the site in headless Chromium (web.Orca in one on a
+# private X server, with Orca); they run once, here.
 build_site
 npm ci --prefix tests/web --no-audit --no-fund
 # The Windows program and its zip and installer, cross-built to build-windows; its tests

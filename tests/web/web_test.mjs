@@ -223,9 +223,9 @@ const groups = {
       });
       // Released at the blur: the late keyup comes to nothing.
       await game.page.keyboard.up('s');
-      assert.ok(await game.page.evaluate(() => document.activeElement.id !== 'screen'));
+      assert.ok(await game.page.evaluate(() => document.activeElement.id !== 'typing'));
       await game.page.mouse.click(5, 5);
-      assert.ok(await game.page.evaluate(() => document.activeElement.id === 'screen'));
+      assert.ok(await game.page.evaluate(() => document.activeElement.id === 'typing'));
       await game.command('', 'location_3');
       await game.close();
     });
@@ -300,7 +300,7 @@ const groups = {
         'Backspace:true', ' :true', 'Tab:true', 'ArrowDown:true', 'F5:true', 'Control:false',
         'l:false', 'Alt:false', 'd:false',
       ]);
-      assert.ok(await game.page.evaluate(() => document.activeElement.id === 'screen'));
+      assert.ok(await game.page.evaluate(() => document.activeElement.id === 'typing'));
       await game.close();
     });
   },

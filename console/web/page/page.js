@@ -1,6 +1,9 @@
 // The game's web page: loads and starts the game's module, shows its frames on the canvas,
 // hands it the page's keys and settles its waits; when the game ends, offers another. The
 // picture's fit is screen_view.js's, the soft keyboard typing.js's, reading aloud reading.js's.
+// The focus rests on the page's text field, a hardware keyboard's keys and a soft keyboard's
+// text alike: screen readers go into their focus mode there by themselves and pass every key
+// on (on a canvas they keep to browse mode and take letters as their own commands).
 //
 // Run before the page is shown (a script in its head, not deferred): the page says by
 // default that this file could not be loaded, and its style leaves that unshown once this
@@ -232,7 +235,7 @@ document.addEventListener('DOMContentLoaded', () => {
     frame.data.fill(0);
     for (let alpha = 3; alpha < frame.data.length; alpha += 4) frame.data[alpha] = 255;
     view.show(0, HEIGHT);
-    canvas.focus();
+    typing.focus();
     if (typeof createGravenhold !== 'function') {
       showLoadError('gravenhold.js could not be loaded.');
       return;
@@ -314,14 +317,17 @@ document.addEventListener('DOMContentLoaded', () => {
   document.addEventListener('pointerdown', (event) => {
     if (game && event.target !== playAgain) {
       event.preventDefault();
-      if (!touches(event)) canvas.focus();
+      if (!touches(event)) typing.focus();
     }
   });
-  // A tap gives the focus to the text field, which opens the soft keyboard; only a tap's end
-  // lets a page open it.
+  // A tap gives the focus to the text field anew, which opens the soft keyboard; only a tap's
+  // end lets a page open it, and a field focused already (since the page loaded) opens none.
   const touches = (event) => event.pointerType === 'touch' || event.pointerType === 'pen';
   document.addEventListener('pointerup', (event) => {
-    if (game && event.target !== playAgain && touches(event)) typing.focus();
+    if (game && event.target !== playAgain && touches(event)) {
+      if (document.activeElement === typing) typing.blur();
+      typing.focus();
+    }
   });
   listenForTyping(typing, (bytes) => {
     if (game) game.type(bytes);

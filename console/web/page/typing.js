@@ -1,7 +1,7 @@
-// The page's text field for soft keyboards: what they type arrives as input events, often
-// with no key events at all (Android's send key code 229 or none), and goes to the game as
-// text; the field is emptied after each (a composition once it ends), so it never holds what
-// was typed.
+// The page's text field, where the focus rests, for soft keyboards: what they type arrives as
+// input events, often with no key events at all (Android's send key code 229 or none), and goes
+// to the game as text; the field is emptied after each (a composition once it ends), so it
+// never holds what was typed.
 'use strict';
 
 // The most bytes of text the module takes in one piece (console/web/web_host.cpp).
