@@ -4,7 +4,10 @@ Each place takes a driver's game (its started, first_turn, command, keys and wai
 point with real keys; each driver brings its own game, its own ways to ask for the end and how
 soon the end must come.
 """
+import time
+
 from expected_screens import END_MESSAGE
+from x_session import run
 
 
 def at_opening(game):
@@ -42,3 +45,20 @@ def assert_ends_anywhere(test, start, places, asks, **within):
                 place(game)
                 ask(game)
                 game.assert_ends_cleanly(test, **within)
+
+
+def assert_held_enter_waits(test, program, ends_cleanly, before=()):
+    """Enter pressed (after the keys `before`) and held down into the end message, its
+    auto-repeat running on, then let go: the message stays up until a new press ends the
+    program, as `ends_cleanly` checks."""
+    program.keys(*before, "keydown Return")
+    try:
+        program.wait_for(lambda s: s.text()[29] == END_MESSAGE)
+        time.sleep(1.5)  # well past the first repeats (after 660 ms, 25 a second)
+        test.assertIsNone(program.process.poll(), "ended by the held key's repeats")
+    finally:
+        run("xdotool", "keyup", "Return")  # not to the window, which may be gone
+    time.sleep(0.3)
+    test.assertIsNone(program.process.poll(), "ended by the key's release")
+    program.keys("key Return")
+    ends_cleanly()

@@ -25,9 +25,9 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import x_session  # noqa: E402
 from x_session import WindowedRun, game_keys, run  # noqa: E402
-from ends_anywhere import (assert_ends_anywhere, at_end_message, at_opening,  # noqa: E402
-                           at_prompt_while_typing)
-from expected_screens import END_MESSAGE, assert_times_out, countdown, same_screen  # noqa: E402
+from ends_anywhere import (assert_ends_anywhere, assert_held_enter_waits,  # noqa: E402
+                           at_end_message, at_opening, at_prompt_while_typing)
+from expected_screens import assert_times_out, countdown, same_screen  # noqa: E402
 from games import add_tests, load, play_steps  # noqa: E402
 
 BIN = WINDOWS = None
@@ -205,17 +205,8 @@ class Ends(unittest.TestCase):
         # Windows repeats a held key with WM_KEYDOWN, its previous-state bit set.
         with Game() as game:
             game.first_turn()
-            game.keys(["type", "--delay", "20", "quit"], "keydown Return")
-            try:
-                game.wait_for(lambda s: s.text()[29] == END_MESSAGE)
-                time.sleep(1.5)  # well past the first repeats (after 660 ms, 25 a second)
-                self.assertIsNone(game.process.poll(), "ended by Enter's auto-repeat")
-            finally:
-                run("xdotool", "keyup", "Return")  # not to the window, which may be gone
-            time.sleep(0.3)
-            self.assertIsNone(game.process.poll(), "ended by Enter's release")
-            game.keys("key Return")
-            game.assert_ends_cleanly(self)
+            assert_held_enter_waits(self, game, lambda: game.assert_ends_cleanly(self),
+                                    before=[["type", "--delay", "20", "quit"]])
 
 
 class Time(unittest.TestCase):

@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from x_session import (WindowedRun, parse_arguments, run, setUpModule,  # noqa: E402,F401
                        tearDownModule, window_ids)
 from x_session import placement_in, screen_of, screen_size, set_screen_size  # noqa: E402
+from ends_anywhere import assert_held_enter_waits  # noqa: E402
 
 BIN = None
 
@@ -204,17 +205,7 @@ class EndingTests(unittest.TestCase):
     def test_a_key_held_into_the_end_message_waits_to_be_pressed_again(self):
         with Probe("end_at_key") as probe:
             probe.started()
-            probe.keys("keydown Return")  # held: the server's auto-repeat runs on
-            try:
-                probe.wait_for(lambda s: s.text()[29] == "Press any key to continue")
-                time.sleep(1.5)  # well past the first repeats (after 660 ms, 25 a second)
-                self.assertIsNone(probe.process.poll(), "ended by the held key's repeats")
-            finally:
-                run("xdotool", "keyup", "Return")  # not to the window, which may be gone
-            time.sleep(0.3)
-            self.assertIsNone(probe.process.poll(), "ended by the key's release")
-            probe.keys("key Return")
-            self.assertEndsCleanly(probe)
+            assert_held_enter_waits(self, probe, lambda: self.assertEndsCleanly(probe))
 
     def test_game_returning_ends_the_program(self):
         with Probe("return") as probe:
