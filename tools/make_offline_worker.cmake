@@ -1,10 +1,10 @@
 # Writes the web page's service worker for one build of the site: the worker's source with
-# the build's files and their SHA-256 hashes filled in, and its cache named from them, so a
-# new build is a new worker and a new cache.
+# the build's files and their SHA-256 hashes filled in, and its cache named from them and
+# from the module's name (PAGE_MODULE), so a new build is a new worker and a new cache.
 #
-# cmake -DSITE=DIR -DFILES=index.html,page.js,... -DTEMPLATE=offline_worker.js.in
-#       -DOUTPUT=DIR/offline_worker.js -P make_offline_worker.cmake
-foreach(variable SITE FILES TEMPLATE OUTPUT)
+# cmake -DSITE=DIR -DFILES=index.html,page.js,... -DPAGE_MODULE=NAME
+#       -DTEMPLATE=offline_worker.js.in -DOUTPUT=DIR/offline_worker.js -P make_offline_worker.cmake
+foreach(variable SITE FILES PAGE_MODULE TEMPLATE OUTPUT)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "make_offline_worker: ${variable} is not set")
   endif()

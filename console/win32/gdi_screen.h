@@ -27,8 +27,9 @@ class GdiScreen {
   bool Ready() const { return bits_ != nullptr; }
 
   // Paints the text rows `rows` of `page`, the frame's changed rows, into the bitmap and
-  // returns them as a few spans of pixel rows top to bottom: a pass that changes the
-  // countdown on row 2 and the echo on row 24 copies those two rows, not the rows between.
+  // returns them as a few spans of pixel rows top to bottom: a pass that changes only rows 2
+  // and 24 (a clock near the top, a typed line near the bottom) copies those two rows, not the
+  // rows between.
   struct Changed {
     static constexpr int kMost = 4;  // more spans than this are merged into the last one
     std::array<RowSpan, kMost> spans{};

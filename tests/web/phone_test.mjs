@@ -212,8 +212,8 @@ function secondBuild(root) {
   const first = workerOf(root);
   appendFileSync(join(root, 'page.css'), '/* the second build */\n');
   const made = spawnSync(cmake, [`-DSITE=${root}`, `-DFILES=${first.files.join(',')}`,
-    `-DTEMPLATE=${WORKER_TEMPLATE}`, `-DOUTPUT=${join(root, 'offline_worker.js')}`,
-    '-P', WORKER_WRITER]);
+    '-DPAGE_MODULE=gravenhold', `-DTEMPLATE=${WORKER_TEMPLATE}`,
+    `-DOUTPUT=${join(root, 'offline_worker.js')}`, '-P', WORKER_WRITER]);
   assert.equal(made.status, 0, made.stderr?.toString());
   const second = workerOf(root);
   assert.notEqual(second.cache, first.cache);

@@ -71,18 +71,26 @@ document.addEventListener('DOMContentLoaded', () => {
     if (done) done();
   };
 
+  // The module is the one the page names: its script, which defines the function that makes
+  // an instance (data-factory), and its compiled code, fetched from the address the page
+  // preloads so that the fetch takes the preloaded response.
+  const moduleScript = document.querySelector('script[data-factory]');
+  const moduleFile = moduleScript.getAttribute('src');
+  const moduleFactory = moduleScript.dataset.factory;
+  const wasmFile = document.querySelector('link[rel="preload"][as="fetch"]').getAttribute('href');
+
   // The compiled module, fetched once: every game is a new instance of it. A host that
   // serves it under another type than application/wasm cannot have it compiled while it
   // downloads; it is compiled from its bytes instead.
   async function compileGame() {
     let response;
     try {
-      response = await fetch('gravenhold.wasm');
+      response = await fetch(wasmFile);
     } catch (error) {
-      throw new Error(`gravenhold.wasm could not be fetched (${error.message}).`);
+      throw new Error(`${wasmFile} could not be fetched (${error.message}).`);
     }
     if (!response.ok) {
-      throw new Error(`gravenhold.wasm could not be fetched: the server answered ${
+      throw new Error(`${wasmFile} could not be fetched: the server answered ${
         response.status} ${response.statusText}`.trimEnd() + '.');
     }
     const type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
@@ -90,7 +98,7 @@ document.addEventListener('DOMContentLoaded', () => {
       if (type === 'application/wasm') return await WebAssembly.compileStreaming(response);
       return await WebAssembly.compile(await response.arrayBuffer());
     } catch (error) {
-      throw new Error(`gravenhold.wasm is not a WebAssembly module this browser can run (${
+      throw new Error(`${wasmFile} is not a WebAssembly module this browser can run (${
         error.message}).`);
     }
   }
@@ -236,11 +244,13 @@ document.addEventListener('DOMContentLoaded', () => {
     for (let alpha = 3; alpha < frame.data.length; alpha += 4) frame.data[alpha] = 255;
     view.show(0, HEIGHT);
     typing.focus();
-    if (typeof createGravenhold !== 'function') {
-      showLoadError('gravenhold.js could not be loaded.');
+    // The module's script defines its factory as a global of the page.
+    const createModule = window[moduleFactory];
+    if (typeof createModule !== 'function') {
+      showLoadError(`${moduleFile} could not be loaded.`);
       return;
     }
-    createGravenhold({
+    createModule({
       page: current,
       instantiateWasm(imports, done) {
         compiled.then((module) => WebAssembly.instantiate(module, imports))
