@@ -4,6 +4,11 @@ Orca speaks through speech-dispatcher, here with its generic module running `pri
 file instead of a synthesiser, and libao's null driver for sound; everything (HOME, XDG
 folders, Orca's settings) is private to the session. Orca turns org.a11y.Status IsEnabled on
 as it starts, as it does on a desktop.
+
+Orca is started as /usr/bin/orca starts it, less its check for other Orcas: that check, and
+`--replace`, look for every process named "orca" of the user on the machine, in any session,
+so that two sessions at once (two tests, or a test and a desktop) would refuse or kill each
+other's. Started so, the process keeps the name python3.
 """
 
 import os
@@ -11,6 +16,16 @@ import signal
 import time
 
 import a11y_session
+
+# /usr/bin/orca's main() from the settings on, as Orca 43 has it.
+ORCA_MAIN = """\
+import sys
+from orca import orca
+manager = orca.getSettingsManager()
+manager.activate(sys.argv[1], {})
+sys.path.insert(0, manager.getPrefsDir())
+sys.exit(orca.main())
+"""
 
 SPEECHD_CONF = """\
 LogDir "{log}"
@@ -51,7 +66,7 @@ class OrcaSession(a11y_session.A11ySession):
 
     def start_orca(self, timeout=30):
         """Starts Orca and waits until it has said it is on."""
-        self.orca = self.spawn(["orca", "--replace", "-u", self.prefs])
+        self.orca = self.spawn(["/usr/bin/python3", "-c", ORCA_MAIN, self.prefs])
         self.wait_for_speech(lambda line: "Screen reader on" in line, timeout, "Orca on")
 
     def spoken(self):
