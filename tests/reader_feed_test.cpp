@@ -73,7 +73,10 @@ TEST(ReaderFeed, TimeLeftOnceASecondInTheFigureThenShown) {
   std::vector<std::string> changes;
   std::vector<std::string> said;
   for (int frame = 0; frame <= 100; ++frame) {
-    const Frame shown({"T" + std::to_string(100 - frame), "Run"});
+    // Appended rather than "T" + ...: GCC 12 at -O3 warns wrongly (-Wrestrict) of the latter.
+    std::string figure = "T";
+    figure += std::to_string(100 - frame);
+    const Frame shown({figure, "Run"});
     const ReaderNews news = feed.Frame(shown.views, {2, 4}, frame * 1'000'000'000LL / 30);
     if (frame > 0) {
       EXPECT_FALSE(news.newScreen || news.textChanged || news.caretMoved) << frame;
