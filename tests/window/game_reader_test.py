@@ -249,8 +249,12 @@ class GameOrca(unittest.TestCase):
                 game.shows("location_2")
                 session.wait_for_speech(lambda line: "A lone street light" in line, DEADLINE,
                                         "the next screen", start=moved)
-                # Ten quiet seconds at the prompt, once the screen has been read.
-                time.sleep(2)
+                # Ten quiet seconds at the prompt, once the screen has been read to its prompt.
+                halo = session.spoken().index(session.wait_for_speech(
+                    lambda line: "off a halo of safety" in line, DEADLINE, "the screen's end",
+                    start=moved), moved)
+                session.wait_for_speech(lambda line: line.strip() == ">", DEADLINE,
+                                        "the prompt", start=halo)
                 quiet = len(session.spoken())
                 time.sleep(10)
                 said = [line for line in session.spoken()[quiet:] if line.strip()]
