@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -48,7 +49,13 @@ constexpr guint kActivationDelayMs = 500;
 struct AtkReader::Impl {
   explicit Impl(std::string windowTitle) : title(std::move(windowTitle)) {
     loop = g_main_loop_new(nullptr, FALSE);
-    thread = std::thread([this] { Run(); });
+    // Detached, and waited for through `ended`: the process ends with _exit, never joining
+    // its threads, and a thread that ended early (no session bus) would otherwise be left
+    // joinable for the rest of the run.
+    std::thread([this] {
+      ended.set_value_at_thread_exit();
+      Run();
+    }).detach();
   }
 
   ~Impl() {
@@ -60,7 +67,7 @@ struct AtkReader::Impl {
         loop, nullptr);
     g_source_attach(quit, nullptr);
     g_source_unref(quit);
-    thread.join();
+    ended.get_future().wait();
     g_main_loop_unref(loop);
   }
 
@@ -263,7 +270,7 @@ struct AtkReader::Impl {
 
   const std::string title;
   GMainLoop* loop;
-  std::thread thread;
+  std::promise<void> ended;  // ready once the reader's thread has ended
 
   std::mutex mutex;
   // --- guarded by `mutex` ---
