@@ -76,7 +76,11 @@ class Game(WindowedRun):
     """One run of the game in the session, found by readers by its process."""
 
     def __init__(self, session):
-        super().__init__(BIN, [os.path.join(BIN, "gravenhold")], env=session.env())
+        # A sanitizer's settings pass through, for a sanitizer build's run of these tests.
+        passed = {name: os.environ[name] for name in ("TSAN_OPTIONS", "ASAN_OPTIONS",
+                                                       "UBSAN_OPTIONS", "LP_NUM_THREADS")
+                  if name in os.environ}
+        super().__init__(BIN, [os.path.join(BIN, "gravenhold")], env=session.env(**passed))
         self.pid = self.process.pid
 
     def application(self):
