@@ -251,6 +251,9 @@ class GameOrca(unittest.TestCase):
                 moved = len(session.spoken())
                 game.keys("key Return")
                 game.shows("location_2")
+                # Known only from the key's own event, which the window passes on.
+                session.wait_for_speech(lambda line: line.strip() == "return", DEADLINE,
+                                        "the Return key echoed", start=moved)
                 session.wait_for_speech(lambda line: "A lone street light" in line, DEADLINE,
                                         "the next screen", start=moved)
                 # Ten quiet seconds at the prompt, once the screen has been read to its prompt.
