@@ -4,6 +4,11 @@ Orca speaks through speech-dispatcher, here with its generic module running `pri
 file instead of a synthesiser, and libao's null driver for sound; everything (HOME, XDG
 folders, Orca's settings) is private to the session. Orca turns org.a11y.Status IsEnabled on
 as it starts, as it does on a desktop.
+
+Orca is started as /usr/bin/orca starts it, less its check for other Orcas: that check, and
+`--replace`, look for every process named "orca" of the user on the machine, in any session,
+so that two sessions at once (two tests, or a test and a desktop) would refuse or kill each
+other's. Started so, the process keeps the name python3.
 """
 
 import os
@@ -11,6 +16,16 @@ import signal
 import time
 
 import a11y_session
+
+# /usr/bin/orca's main() from the settings on, as Orca 43 has it.
+ORCA_MAIN = """\
+import sys
+from orca import orca
+manager = orca.getSettingsManager()
+manager.activate(sys.argv[1], {})
+sys.path.insert(0, manager.getPrefsDir())
+sys.exit(orca.main())
+"""
 
 SPEECHD_CONF = """\
 LogDir "{log}"
@@ -50,22 +65,10 @@ class OrcaSession(a11y_session.A11ySession):
         self.prefs = os.path.join(self.folder.name, "orca")
         os.makedirs(self.prefs)
         self.orca = None
-        self.namespaced = False
 
     def start_orca(self, timeout=30):
-        """Starts Orca and waits until it has said it is on.
-
-        Orca does not start while an Orca of the same user runs anywhere on the machine, and
-        with --replace it ends that one, another test's or the user's own. As root it runs in
-        a process namespace of its own instead, where it sees no other; everything it starts
-        there, speech-dispatcher too, ends with it."""
-        command = ["orca", "-u", self.prefs]
-        if os.geteuid() == 0:
-            command = ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child", *command]
-            self.namespaced = True
-        else:
-            command.insert(1, "--replace")
-        self.orca = self.spawn(command)
+        """Starts Orca and waits until it has said it is on."""
+        self.orca = self.spawn(["/usr/bin/python3", "-c", ORCA_MAIN, self.prefs])
         self.wait_for_speech(lambda line: "Screen reader on" in line, timeout, "Orca on")
 
     def spoken(self):
@@ -87,16 +90,13 @@ class OrcaSession(a11y_session.A11ySession):
             time.sleep(0.05)
 
     def stop(self):
-        # speech-dispatcher leaves Orca's process group as a daemon: ended by its pid file,
-        # unless Orca ran in a namespace (the pid is the namespace's own; it ended with Orca).
+        # speech-dispatcher leaves Orca's process group as a daemon: ended by its pid file.
         pid_file = os.path.join(self.runtime, "speech-dispatcher", "pid",
                                 "speech-dispatcher.pid")
         try:
             with open(pid_file) as read:
                 pid = int(read.read().strip())
         except (OSError, ValueError):
-            pid = None
-        if self.namespaced:
             pid = None
         self.stop_processes()
         if pid:

@@ -113,12 +113,21 @@ class Xvfb:
 _XVFB = None
 
 
+def use_display(display):
+    """Makes `display` the one the programs started from here use, with no D-Bus session bus:
+    with a display and no bus address, GLib (the window's screen-reader side) would have
+    dbus-launch start a bus that outlives the test. An address that cannot be reached is what a
+    session without a bus gives the program."""
+    os.environ["DISPLAY"] = display
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
+
+
 def setUpModule(**screen):
     """A test module's set-up (import it by this name): its own X server for all its tests,
     with the screen as Xvfb's `size` and `largest` say."""
     global _XVFB
     _XVFB = Xvfb(**screen)
-    os.environ["DISPLAY"] = _XVFB.display
+    use_display(_XVFB.display)
 
 
 def tearDownModule():

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -48,7 +49,13 @@ constexpr guint kActivationDelayMs = 500;
 struct AtkReader::Impl {
   explicit Impl(std::string windowTitle) : title(std::move(windowTitle)) {
     loop = g_main_loop_new(nullptr, FALSE);
-    thread = std::thread([this] { Run(); });
+    // Detached, and waited for through `ended`: the process ends with _exit, never joining
+    // its threads, and a thread that ended early (no session bus) would otherwise be left
+    // joinable for the rest of the run.
+    std::thread([this] {
+      ended.set_value_at_thread_exit();
+      Run();
+    }).detach();
   }
 
   ~Impl() {
@@ -60,7 +67,7 @@ struct AtkReader::Impl {
         loop, nullptr);
     g_source_attach(quit, nullptr);
     g_source_unref(quit);
-    thread.join();
+    ended.get_future().wait();
     g_main_loop_unref(loop);
   }
 
@@ -140,24 +147,30 @@ struct AtkReader::Impl {
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) return;  // stays off
     bridged = true;
 
-    lock.lock();
     exposedFocus = focusedNow;
-    on = true;
-    if (latest != shown) Schedule();
-    lock.unlock();
     // The bridge drops events until the registry has told it which ones readers listen to, a
     // round trip after it starts; a reader already running learns of the window from its
-    // activation, so that is raised (again) once the bridge has had time to hear back.
+    // activation, so that is raised (again) once the bridge has had time to hear back, and the
+    // news waits until then.
     g_timeout_add(
         kActivationDelayMs,
         [](gpointer self) {
-          static_cast<Impl*>(self)->RaiseActivation();
+          static_cast<Impl*>(self)->GoLive();
           return G_SOURCE_REMOVE;
         },
         this);
   }
 
-  void RaiseActivation() {
+  // On the reader's thread, once the bridge is heard: from now on updates are raised. The
+  // screen as it stands then is raised as a new one, to be read once whole: a reader meeting
+  // the window on its activation reads only the line at the caret, and the program's first
+  // screen (its opening) came while the bridge was deaf.
+  void GoLive() {
+    std::unique_lock lock(mutex);
+    on = true;
+    if (!latest.text.empty()) pending.newScreen = pending.caretMoved = true;
+    if (latest != shown || pending.any()) Schedule();
+    lock.unlock();
     if (!exposedFocus) return;
     g_signal_emit_by_name(frame, "activate");
     atk_object_notify_state_change(terminal, ATK_STATE_FOCUSED, TRUE);
@@ -257,7 +270,7 @@ struct AtkReader::Impl {
 
   const std::string title;
   GMainLoop* loop;
-  std::thread thread;
+  std::promise<void> ended;  // ready once the reader's thread has ended
 
   std::mutex mutex;
   // --- guarded by `mutex` ---

@@ -29,7 +29,9 @@ namespace console {
 // sleeps until the property changes, and ends that thread at once when there is no session
 // bus (with an X display but no bus address, GLib has dbus-launch start one, as in any GLib
 // program). When one of them is, or becomes, true, it builds the objects from the newest state and
-// starts the bridge; from then on it stays on for the rest of the run. All ATK work is done on
+// starts the bridge; from then on it stays on for the rest of the run. Its first news goes out
+// once the bridge has been heard, half a second later: the window's activation, then the screen
+// as it stands then as a new one, read once whole. All ATK work is done on
 // that thread, in a GMainLoop on GLib's default context (freeglut owns the main thread and does
 // not use GLib).
 //

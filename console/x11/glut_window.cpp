@@ -20,6 +20,7 @@
 #include <string>
 #include <system_error>
 
+#include "atk_reader.h"
 #include "console/diagnostics.h"
 #include "console/opening_scale.h"
 #include "desktop_hints.h"
@@ -32,6 +33,7 @@ namespace console {
 
 namespace {
 
+constexpr char kTitle[] = "Untitled";
 constexpr int kFirstFrameWaitMs = 250;
 // The frame a window manager puts around the window is known only once the window is mapped:
 // room is left for a title bar and borders as most window managers draw them.
@@ -123,7 +125,7 @@ std::unique_ptr<GlutWindow> GlutWindow::Open(const WindowIdentity& identity,
               : LargestScale(work.width, work.height, 0, 0);
   const int width = kScreenWidth * scale, height = kScreenHeight * scale;
   glutInitWindowSize(width, height);
-  const int windowId = glutCreateWindow("Untitled");
+  const int windowId = glutCreateWindow(kTitle);
   SetIdentity(identity, managed);
   // GLEW needs the window's context: before it exists glewInit fails.
   const GLenum glew = glewInit();
@@ -148,11 +150,13 @@ GlutWindow::GlutWindow(int windowId, int width, int height)
         // Cannot fail short of a counter overflow, which 2^64 wakes would take.
         [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
       }),
+      reader_(std::make_unique<AtkReader>(kTitle)),
       windowId_(windowId),
       display_(glXGetCurrentDisplay()),
       copySubBuffer_(GLXEW_MESA_copy_sub_buffer),
       view_(std::make_unique<ScreenView>()),
-      keyboard_(std::make_unique<X11Keyboard>(display_, glXGetCurrentDrawable(), keys_)),
+      keyboard_(
+          std::make_unique<X11Keyboard>(display_, glXGetCurrentDrawable(), keys_, reader_.get())),
       fullScreen_(std::make_unique<FullScreen>(display_, glXGetCurrentDrawable())),
       swappedWidth_(width),
       swappedHeight_(height),
@@ -302,6 +306,10 @@ void GlutWindow::OnReshape(int width, int height) {
 
 void GlutWindow::ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) {
   frames_.Publish(page, changed, waitUntilShown);
+}
+
+void GlutWindow::ShowReading(const ReaderState& state, const ReaderNews& news) {
+  reader_->Update(state, news);
 }
 
 void GlutWindow::Exit(int status) { EndProcess(status); }

@@ -15,6 +15,7 @@ struct _XDisplay;
 
 namespace console {
 
+class AtkReader;
 class Console;
 class FullScreen;
 class ScreenView;
@@ -34,7 +35,8 @@ int RunInWindow(std::function<void(Console&)> game, const WindowIdentity& identi
 // One window titled "Untitled", at the largest whole-number scale of 640 x 480 whose framed
 // window fits the work area: where the window manager puts new windows, or at the top left
 // when there is none. The game's thread makes the Host calls; everything freeglut, GL and
-// Xlib happens on the main thread in Run.
+// Xlib happens on the main thread in Run. A screen reader gets the screen through ATK
+// (AtkReader), which stays idle unless the desktop has assistive technology on.
 class GlutWindow final : public ThreadedHost {
  public:
   // Opens the window; on failure prints one line on stderr (or, without a display, puts the
@@ -48,6 +50,8 @@ class GlutWindow final : public ThreadedHost {
 
   // --- Host, for the game's thread ---
   void ShowFrame(const Page& page, TextRows changed, bool waitUntilShown) override;
+  bool Reads() const override { return true; }
+  void ShowReading(const ReaderState& state, const ReaderNews& news) override;
   [[noreturn]] void Exit(int status) override;
 
  private:
@@ -68,6 +72,8 @@ class GlutWindow final : public ThreadedHost {
   // Readable (an eventfd) while a published frame waits to be taken; the loop polls it.
   const int wakeFd_;
   FrameHandover frames_;
+  // Thread-safe: fed by the game's thread, and by the main thread with keys and focus.
+  std::unique_ptr<AtkReader> reader_;
   // --- main thread only ---
   int windowId_;
   _XDisplay* display_;

@@ -1,10 +1,16 @@
 // Key meanings and the capture of key events off the X connection.
 #include "x11_keys.h"
 
+// Before Xlibint.h, whose min and max macros break the standard headers.
+#include <string>
+
+#include "atk_reader.h"
+// clang-format off
 #include <X11/XKBlib.h>
 #include <X11/Xlibint.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+// clang-format on
 
 namespace console {
 
@@ -85,8 +91,8 @@ KeyMeaning MeaningOfPress(KeySym keysym, unsigned int state, std::string_view ty
   return {};
 }
 
-X11Keyboard::X11Keyboard(Display* display, Window window, KeyInput& keys)
-    : display_(display), held_(keys) {
+X11Keyboard::X11Keyboard(Display* display, Window window, KeyInput& keys, AtkReader* reader)
+    : display_(display), reader_(reader), held_(keys) {
   // Held keys then repeat as presses with a single release at the end, like a text field.
   Bool supported = False;
   XkbSetDetectableAutoRepeat(display_, True, &supported);
@@ -131,7 +137,7 @@ Bool X11Keyboard::Capture(Display* display, XEvent* event, _xEvent* wire) {
   // Runs inside Xlib's reading of the connection: only note the event here. Returning False
   // keeps it out of the event queue, so freeglut never sees it (nor the focus changes it did
   // not ask for).
-  if (event->type != FocusIn) self.captured_.push_back(*event);
+  self.captured_.push_back(*event);
   return False;
 }
 
@@ -142,26 +148,42 @@ X11Keyboard::Requests X11Keyboard::Deliver() {
   events.swap(captured_);
   Requests requests;
   for (XEvent& any : events) {
+    if (any.type == FocusIn) {
+      if (reader_ != nullptr) reader_->SetFocused(true);
+      continue;
+    }
     if (any.type == FocusOut) {
       // Focus moving to a window inside ours leaves the keys with us; anywhere else (another
       // window, a window manager's grab) takes them.
-      if (any.xfocus.detail != NotifyInferior) held_.ReleaseAll();
+      if (any.xfocus.detail != NotifyInferior) {
+        held_.ReleaseAll();
+        if (reader_ != nullptr) reader_->SetFocused(false);
+      }
       continue;
     }
     XKeyEvent& event = any.xkey;
+    char typed[8];
+    KeySym keysym = NoSymbol;
+    int length = 0;
+    // A release's keysym matters only to a reader; a repeat's is looked up for it too.
+    const bool repeat = event.type == KeyPress && held_.Down(event.keycode);
+    if (reader_ != nullptr || (event.type == KeyPress && !repeat)) {
+      length = XLookupString(&event, typed, sizeof typed, &keysym, nullptr);
+    }
+    const std::string_view text(typed, static_cast<std::size_t>(length > 0 ? length : 0));
+    if (reader_ != nullptr) {
+      reader_->KeyEvent(event.type == KeyPress, static_cast<unsigned>(keysym), event.state,
+                        event.keycode, std::string(text));
+    }
     if (event.type == KeyRelease) {
       held_.Release(event.keycode);
       continue;
     }
     // With detectable auto-repeat, a press of a key already down is its auto-repeat.
-    if (held_.Down(event.keycode)) {
+    if (repeat) {
       held_.Press(event.keycode, {}, true);
       continue;
     }
-    char typed[8];
-    KeySym keysym = NoSymbol;
-    const int length = XLookupString(&event, typed, sizeof typed, &keysym, nullptr);
-    const std::string_view text(typed, static_cast<std::size_t>(length > 0 ? length : 0));
     switch (held_.Press(event.keycode, MeaningOfPress(keysym, event.state, text), false)) {
       case KeyMeaning::Kind::kBreak:
         // The window closes at once; whatever came after does not matter.

@@ -13,6 +13,8 @@ struct _xEvent;  // an event as it came over the wire (X11/Xproto.h)
 
 namespace console {
 
+class AtkReader;
+
 // The meaning of a press, from what XLookupString made of it: `keysym` and `typed` with Shift,
 // Caps Lock and Num Lock already applied, and the event's modifier `state`.
 KeyMeaning MeaningOfPress(KeySym keysym, unsigned int state, std::string_view typed);
@@ -27,10 +29,14 @@ KeyMeaning MeaningOfPress(KeySym keysym, unsigned int state, std::string_view ty
 //
 // When the window loses the keyboard, the keys then held will never send their releases to
 // it: each gets its release at that moment, so nothing the game reads stays held.
+//
+// A screen reader, when given, hears of every key event and of the focus coming and going:
+// each key before the game does, so that the reader learns of a press before the change it
+// makes, as it does from a toolkit.
 class X11Keyboard {
  public:
-  // Starts capturing on `display`, for `window`; one keyboard per process.
-  X11Keyboard(Display* display, Window window, KeyInput& keys);
+  // Starts capturing on `display`, for `window`; one keyboard per process. `reader` may be null.
+  X11Keyboard(Display* display, Window window, KeyInput& keys, AtkReader* reader = nullptr);
   ~X11Keyboard();
   X11Keyboard(const X11Keyboard&) = delete;
   X11Keyboard& operator=(const X11Keyboard&) = delete;
@@ -43,8 +49,8 @@ class X11Keyboard {
     int fullScreenSteps = 0;  // Alt+Enter presses
   };
   // Delivers the captured events in order: presses and releases to the key input, Pause to
-  // its hold, and at a loss of focus the releases of the keys held. Stops at Ctrl+Break,
-  // since the window then closes.
+  // its hold, and at a loss of focus the releases of the keys held; each likewise to the
+  // reader. Stops at Ctrl+Break, since the window then closes.
   Requests Deliver();
 
  private:
@@ -52,6 +58,7 @@ class X11Keyboard {
   static Bool Capture(Display* display, XEvent* event, _xEvent* wire);
 
   Display* display_;
+  AtkReader* reader_;
   WireToEvent previousPress_;
   WireToEvent previousRelease_;
   WireToEvent previousFocusIn_;

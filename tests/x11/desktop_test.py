@@ -38,7 +38,7 @@ _SESSION = []
 def setUpModule():
     xvfb = x_session.Xvfb(largest="%dx%d" % SCREEN)
     _SESSION.append(xvfb)
-    os.environ["DISPLAY"] = xvfb.display
+    x_session.use_display(xvfb.display)
     wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _SESSION.append(wm)
     # Running once it has put its check window on the root, and through its start once it
