@@ -21,6 +21,22 @@ import x_session  # noqa: E402
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
 
+def main(script, tools, set_bin):
+    """A test script's start: `--bin` given to `set_bin`, the session's tools (and `tools`)
+    checked for, then the script's tests."""
+    import argparse
+    import unittest
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    args, rest = parser.parse_known_args()
+    set_bin(os.path.abspath(args.bin))
+    for tool in ["Xvfb", "dbus-daemon", "gdbus", LAUNCHER, *tools]:
+        if not (os.path.exists(tool) or any(os.access(os.path.join(d, tool), os.X_OK)
+                                            for d in os.environ.get("PATH", "").split(":"))):
+            sys.exit(f"{os.path.basename(script)}: {tool} is missing")
+    unittest.main(argv=[script, *rest], verbosity=2)
+
+
 def wait_until(condition, timeout, what):
     """condition()'s first true value, looked for every 20 ms until `timeout` seconds."""
     deadline = time.monotonic() + timeout

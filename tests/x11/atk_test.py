@@ -10,7 +10,6 @@ Usage (under Debian's /usr/bin/python3, for pyatspi): atk_test.py --bin DIR GROU
 atk_probe.
 """
 
-import argparse
 import os
 import subprocess
 import sys
@@ -386,17 +385,13 @@ class Orca(unittest.TestCase):
             session.stop()
 
 
-def main():
+def set_bin(folder):
     global BIN
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    args, rest = parser.parse_known_args()
-    BIN = os.path.abspath(args.bin)
-    for tool in ["Xvfb", "dbus-daemon", "gdbus", a11y_session.LAUNCHER]:
-        if not (os.path.exists(tool) or any(os.access(os.path.join(d, tool), os.X_OK)
-                                            for d in os.environ.get("PATH", "").split(":"))):
-            sys.exit(f"atk_test.py: {tool} is missing")
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    BIN = folder
+
+
+def main():
+    a11y_session.main(sys.argv[0], [], set_bin)
 
 
 if __name__ == "__main__":

@@ -11,7 +11,6 @@ Usage (under Debian's /usr/bin/python3, for pyatspi): game_reader_test.py --bin 
 holding gravenhold and decode_screenshot.
 """
 
-import argparse
 import os
 import re
 import sys
@@ -280,17 +279,13 @@ class GameOrca(unittest.TestCase):
             session.stop()
 
 
-def main():
+def set_bin(folder):
     global BIN
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    args, rest = parser.parse_known_args()
-    BIN = os.path.abspath(args.bin)
-    for tool in ["Xvfb", "xdotool", "import", "dbus-daemon", "gdbus", a11y_session.LAUNCHER]:
-        if not (os.path.exists(tool) or any(os.access(os.path.join(d, tool), os.X_OK)
-                                            for d in os.environ.get("PATH", "").split(":"))):
-            sys.exit(f"game_reader_test.py: {tool} is missing")
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    BIN = folder
+
+
+def main():
+    a11y_session.main(sys.argv[0], ["xdotool", "import"], set_bin)
 
 
 if __name__ == "__main__":
