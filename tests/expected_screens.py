@@ -59,3 +59,14 @@ def assert_times_out(test, rows, limit, give_up, delta):
     test.assertTrue(all(0 <= left <= 600 for left in shown), shown)
     test.assertEqual(shown, sorted(shown, reverse=True))
     return shown
+
+
+def prompt_end(text):
+    """The offset in a reader's text just after the prompt's row ("> ..."): where the caret
+    stands while a command is typed."""
+    offset = 0
+    for row in text.split("\n"):
+        if row.startswith(">"):
+            return offset + len(row)
+        offset += len(row) + 1
+    raise AssertionError(f"no prompt in {text!r}")

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/reader_state.h"
+#include "key_listener.h"
 
 namespace console {
 
@@ -36,11 +37,11 @@ namespace console {
 // not use GLib).
 //
 // One per process: ATK's toolkit hooks are global.
-class AtkReader {
+class AtkReader final : public KeyListener {
  public:
   // `title` names the frame (the window's title).
   explicit AtkReader(std::string title);
-  ~AtkReader();
+  ~AtkReader() override;
   AtkReader(const AtkReader&) = delete;
   AtkReader& operator=(const AtkReader&) = delete;
 
@@ -51,7 +52,7 @@ class AtkReader {
 
   // From any thread: the window gained (true) or lost the keyboard focus; a reader follows the
   // active window. The window counts as focused until told otherwise.
-  void SetFocused(bool focused);
+  void SetFocused(bool focused) override;
 
   // From any thread (the window's, as each arrives): a key pressed or released, in X's terms
   // (`keysym`, the modifier mask `state`, the hardware `keycode`) with the text it types ("" for
@@ -59,7 +60,7 @@ class AtkReader {
   // key echo and to tell typing from the game's own output. Readers cannot hold a key back:
   // the game gets every key.
   void KeyEvent(bool pressed, unsigned keysym, unsigned state, unsigned keycode,
-                const std::string& text);
+                const std::string& text) override;
 
  private:
   struct Impl;

@@ -4,7 +4,6 @@
 // Before Xlibint.h, whose min and max macros break the standard headers.
 #include <string>
 
-#include "atk_reader.h"
 // clang-format off
 #include <X11/XKBlib.h>
 #include <X11/Xlibint.h>
@@ -91,7 +90,7 @@ KeyMeaning MeaningOfPress(KeySym keysym, unsigned int state, std::string_view ty
   return {};
 }
 
-X11Keyboard::X11Keyboard(Display* display, Window window, KeyInput& keys, AtkReader* reader)
+X11Keyboard::X11Keyboard(Display* display, Window window, KeyInput& keys, KeyListener* reader)
     : display_(display), reader_(reader), held_(keys) {
   // Held keys then repeat as presses with a single release at the end, like a text field.
   Bool supported = False;

@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "console/held_keys.h"
+#include "key_listener.h"
 
 struct _xEvent;  // an event as it came over the wire (X11/Xproto.h)
 
 namespace console {
-
-class AtkReader;
 
 // The meaning of a press, from what XLookupString made of it: `keysym` and `typed` with Shift,
 // Caps Lock and Num Lock already applied, and the event's modifier `state`.
@@ -36,7 +35,7 @@ KeyMeaning MeaningOfPress(KeySym keysym, unsigned int state, std::string_view ty
 class X11Keyboard {
  public:
   // Starts capturing on `display`, for `window`; one keyboard per process. `reader` may be null.
-  X11Keyboard(Display* display, Window window, KeyInput& keys, AtkReader* reader = nullptr);
+  X11Keyboard(Display* display, Window window, KeyInput& keys, KeyListener* reader = nullptr);
   ~X11Keyboard();
   X11Keyboard(const X11Keyboard&) = delete;
   X11Keyboard& operator=(const X11Keyboard&) = delete;
@@ -58,7 +57,7 @@ class X11Keyboard {
   static Bool Capture(Display* display, XEvent* event, _xEvent* wire);
 
   Display* display_;
-  AtkReader* reader_;
+  KeyListener* reader_;
   WireToEvent previousPress_;
   WireToEvent previousRelease_;
   WireToEvent previousFocusIn_;

@@ -43,6 +43,13 @@ inline bool WindowCouldGive(const console::Key& key) {
   return false;
 }
 
+// The key a code in the key-code queue stands for.
+inline console::Key KeyOfCode(int code) {
+  if (code > 0 && code < 127) return console::CharacterKey(static_cast<char>(code));
+  if (code >= 256 && code < 256 * 256 && code % 256 == 0) return console::ScanKey(code / 256);
+  return console::Key{"", code};
+}
+
 inline std::string Describe(const console::Key& key) {
   std::string out = "key (";
   for (char c : key.text) out += std::to_string(static_cast<unsigned char>(c)) + " ";

@@ -21,13 +21,6 @@ namespace {
 using console::KeyMeaning;
 using fuzzing::Check;
 
-// The key a key code in the code queue stands for.
-console::Key KeyOfCode(int code) {
-  if (code > 0 && code < 127) return console::CharacterKey(static_cast<char>(code));
-  if (code >= 256 && code < 256 * 256 && code % 256 == 0) return console::ScanKey(code / 256);
-  return console::Key{"", code};
-}
-
 // The physical key a message is about, as the window tells keys apart: the scan code's byte
 // of lParam and its E0 prefix, or the virtual key's byte for injected input without a scan
 // code.
@@ -60,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (int code = keys.ReadKeyCode(); code != 0; code = keys.ReadKeyCode()) {
       const int key = code > 0 ? code : -code;
-      Check(fuzzing::WindowCouldGive(KeyOfCode(key)),
+      Check(fuzzing::WindowCouldGive(fuzzing::KeyOfCode(key)),
             "a key code the window's tables do not have: " + std::to_string(code));
       if (code > 0) ++pressed[code];
       if (code < 0) {

@@ -28,7 +28,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import windows_test  # noqa: E402
 import x_session  # noqa: E402
-from expected_screens import END_MESSAGE, countdown, expected  # noqa: E402
+from expected_screens import END_MESSAGE, countdown, expected, prompt_end  # noqa: E402
 
 WINDOWS = None
 # Generous: Wine's start-up on a machine shared with other builds.
@@ -55,16 +55,6 @@ def reader_text(name):
     if countdown(rows) is not None:
         rows[1] = ""
     return "\n".join(rows)
-
-
-def prompt_end(text):
-    """The offset just after the prompt ("> ..."): where the caret stands while typing."""
-    offset = 0
-    for row in text.split("\n"):
-        if row.startswith(">"):
-            return offset + len(row)
-        offset += len(row) + 1
-    raise ValueError("no prompt")
 
 
 def step(text, news, caret=-1, time_left="", final="", after=None, size=None):

@@ -20,7 +20,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import a11y_session  # noqa: E402
 from a11y_session import A11ySession, Events, application_of, wait_until  # noqa: E402
-from expected_screens import END_MESSAGE, countdown, same_screen  # noqa: E402
+from expected_screens import END_MESSAGE, countdown, prompt_end, same_screen  # noqa: E402
 from x_session import WindowedRun  # noqa: E402
 
 BIN = None
@@ -37,16 +37,6 @@ def picture_text(screen):
     if countdown(rows) is not None:
         rows[1] = ""
     return "\n".join(rows).rstrip("\n")
-
-
-def prompt_end(text):
-    """The offset just after the prompt's row ("> ..."): where the caret stands while typing."""
-    offset = 0
-    for row in text.split("\n"):
-        if row.startswith(">"):
-            return offset + len(row)
-        offset += len(row) + 1
-    raise AssertionError(f"no prompt in {text!r}")
 
 
 def seconds_in_words(words):
