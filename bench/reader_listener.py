@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""A screen reader's ear for bench/wakeups.py: an AT-SPI listener counting the events a reader hears.
+"""A screen reader's ear for bench/wakeups.py: an AT-SPI listener counting what a reader hears.
 
 Run under Debian's /usr/bin/python3 (python3-pyatspi) inside a desktop session
 (tests/a11y_session.py's environment). It registers for the events a reader such as Orca

@@ -227,8 +227,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--hosts", default="terminal,window,bare",
-                        help="of terminal, window, bare (the bare window) and window-reader (the window "
-                             "with a screen reader listening)")
+                        help="of terminal, window, bare (the bare window) and window-reader "
+                             "(the window with a screen reader listening)")
     parser.add_argument("--json")
     args = parser.parse_args()
     bins = [os.path.abspath(b) for b in args.bin]
@@ -272,10 +272,11 @@ def main():
             for index in range(len(names)):
                 name = "main thread" if index == 0 else f"thread {index + 1} ({names[index]})"
                 line = f"{'  of which the ' + name:<52}"
-                line += "".join(
-                    f"{med(lambda m: m['threads'][index] if index < len(m['threads']) else 0, b):>9.1f}"
-                    f" /{med(lambda m: m['thread_cpu'][index] if index < len(m['thread_cpu']) else 0, b):>5.2f}s"
-                    for b in shown)
+                def of(key, m):
+                    return m[key][index] if index < len(m[key]) else 0
+
+                line += "".join(f"{med(lambda m: of('threads', m), b):>9.1f}"
+                                f" /{med(lambda m: of('thread_cpu', m), b):>5.2f}s" for b in shown)
                 print(line)
             for key, what in [("cpu", "these threads"), ("process_cpu", "whole process")]:
                 line = f"{host + ' CPU per 10 s, ' + label + ', ' + what:<52}"
@@ -283,8 +284,8 @@ def main():
                 print(line)
             if host == "window-reader":
                 line = f"{'  the listener wake-ups a second / CPU per 10 s':<52}"
-                line += "".join(f"{med(lambda m: m['listener'], b):>9.1f} /{med(lambda m: m['listener_cpu'], b):>5.2f}s"
-                                for b in shown)
+                line += "".join(f"{med(lambda m: m['listener'], b):>9.1f}"
+                                f" /{med(lambda m: m['listener_cpu'], b):>5.2f}s" for b in shown)
                 print(line)
                 line = f"{'  events the listener heard a second':<52}"
                 line += "".join(f"{med(lambda m: m['events'], b):>16.1f}" for b in shown)
