@@ -2,7 +2,7 @@
 """Wake-ups and CPU of the game's own threads, in the window and in the terminal, as a table.
 
 Usage: bench/wakeups.py --bin BUILD_DIR [--bin OTHER_BUILD_DIR ...] [--runs 5] [--seconds 10]
-                        [--hosts terminal,window,bare] [--json FILE.json]
+                        [--hosts terminal,window,bare,window-reader] [--json FILE.json]
 
 A wake-up is a voluntary context switch: the thread gave up the processor to wait (a sleep,
 a poll, a lock, a reply) and was woken again. The count is read from
@@ -18,12 +18,21 @@ folders the runs of the builds alternate, so that all of them see the same load;
 figure is the median over the runs. The window runs in a private Xvfb, driven by xdotool
 (needs xvfb, xdotool, imagemagick and tools/decode_screenshot from the build); the terminal
 in a pseudo-terminal of 80 x 30 (bench/terminal_run.py's emulation).
+
+The window-reader host is the window read by a screen reader: the game runs in a private
+desktop session (tests/a11y_session.py: session bus, accessibility bus, its own Xvfb,
+org.a11y.Status IsEnabled on), with bench/reader_listener.py listening to it through AT-SPI
+(Debian's /usr/bin/python3 with python3-pyatspi) for the events a reader hears. Its table
+adds the listener's own wake-ups and the events it heard a second. The window host runs as
+before, outside that session: no reader, so its screen-reader thread sleeps.
 """
 
 import argparse
 import json
 import os
+import signal
 import statistics
+import subprocess
 import sys
 import time
 
@@ -32,6 +41,9 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 import terminal_run  # noqa: E402
 import x_session  # noqa: E402
+
+LISTENER = os.path.join(HERE, "reader_listener.py")
+READER_PYTHON = "/usr/bin/python3"
 
 SETTLE = 1.0
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -75,14 +87,16 @@ def measure(pid, seconds, wait):
     elapsed = time.monotonic() - start
     after = threads(pid)
     whole = process_cpu(pid) - whole
-    rates, names, cpu = [], [], 0.0
+    rates, names, cpu, thread_cpu = [], [], 0.0, []
     for task in sorted(after, key=lambda t: (t != str(pid), int(t))):
         if task not in before:
             continue
         rates.append((after[task][1] - before[task][1]) / elapsed)
         names.append(after[task][0])
         cpu += after[task][2] - before[task][2]
+        thread_cpu.append((after[task][2] - before[task][2]) * 10 / elapsed)
     return {"threads": rates, "names": names, "total": sum(rates), "cpu": cpu * 10 / elapsed,
+            "thread_cpu": thread_cpu,
             "process_cpu": whole * 10 / elapsed}
 
 
@@ -109,19 +123,88 @@ def terminal_run_once(bin_dir, seconds):
         terminal.close()
 
 
-def window_run_once(bin_dir, seconds):
-    with x_session.WindowedRun(bin_dir, [os.path.join(bin_dir, "gravenhold")]) as run:
+def window_run_once(bin_dir, seconds, env=None, measured=None):
+    """`measured(pid, seconds)`, when given, takes each stretch's figures in place of
+    measure()."""
+    measured = measured or (lambda pid, span: measure(pid, span, time.sleep))
+    with x_session.WindowedRun(bin_dir, [os.path.join(bin_dir, "gravenhold")], env=env) as run:
         run.find_window()
         run.wait_for(lambda s: s.text()[2].startswith("Hours have passed"))
         run.keys("key space")
         run.wait_for(lambda s: s.text()[terminal_run.PROMPT_ROW] == ">")
         time.sleep(SETTLE)
-        figures = {"prompt": measure(run.process.pid, seconds, time.sleep)}
+        figures = {"prompt": measured(run.process.pid, seconds)}
         run.keys(["type", "--delay", "20", "help"], "key Return")
         run.wait_for(lambda s: s.text()[0].startswith("HERE ARE SOME BASIC COMMANDS"))
         time.sleep(SETTLE)
-        figures["still"] = measure(run.process.pid, seconds, time.sleep)
+        figures["still"] = measured(run.process.pid, seconds)
         return figures
+
+
+class ReaderSession:
+    """One desktop session with the accessibility bus for every window-reader run, started
+    on first use; the benchmark's own environment (the plain window's DISPLAY, no session
+    bus) is kept as it was."""
+
+    def __init__(self):
+        self.session = None
+
+    def start(self):
+        if self.session is None:
+            import a11y_session
+            kept = dict(os.environ)
+            try:
+                self.session = a11y_session.A11ySession(enabled=True)
+            finally:
+                os.environ.clear()
+                os.environ.update(kept)
+        return self.session
+
+    def stop(self):
+        if self.session:
+            self.session.stop()
+
+
+READER = ReaderSession()
+
+
+def heard(listener):
+    """How many events the listener has heard so far."""
+    listener.send_signal(signal.SIGUSR1)
+    return int(listener.stdout.readline())
+
+
+def window_reader_run_once(bin_dir, seconds):
+    session = READER.start()
+    listener = subprocess.Popen([READER_PYTHON, LISTENER], env=session.env(),
+                                stdout=subprocess.PIPE, start_new_session=True)
+    display = os.environ.get("DISPLAY")
+    os.environ["DISPLAY"] = session.xvfb.display  # for xdotool and the screenshots
+    try:
+        if listener.stdout.readline().strip() != b"ready":
+            raise RuntimeError("the reader's listener did not start")
+
+        def measured(pid, span):
+            events = heard(listener)
+            before = threads(listener.pid)
+            figures = measure(pid, span, time.sleep)
+            after = threads(listener.pid)
+            figures["events"] = (heard(listener) - events) / span
+            figures["listener"] = sum(after[t][1] - before[t][1] for t in after
+                                      if t in before) / span
+            figures["listener_cpu"] = sum(after[t][2] - before[t][2] for t in after
+                                          if t in before) * 10 / span
+            return figures
+
+        return window_run_once(bin_dir, seconds, env=session.env(), measured=measured)
+    finally:
+        if display is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = display
+        if listener.poll() is None:
+            listener.kill()
+            listener.communicate()
 
 
 def bare_window_run_once(bin_dir, seconds):
@@ -134,7 +217,8 @@ def bare_window_run_once(bin_dir, seconds):
         return {"prompt": measure(run.process.pid, seconds, time.sleep)}
 
 
-RUNS = {"terminal": terminal_run_once, "window": window_run_once, "bare": bare_window_run_once}
+RUNS = {"terminal": terminal_run_once, "window": window_run_once, "bare": bare_window_run_once,
+        "window-reader": window_reader_run_once}
 
 
 def main():
@@ -143,13 +227,14 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--hosts", default="terminal,window,bare",
-                        help="of terminal, window and bare (the bare window)")
+                        help="of terminal, window, bare (the bare window) and window-reader "
+                             "(the window with a screen reader listening)")
     parser.add_argument("--json")
     args = parser.parse_args()
     bins = [os.path.abspath(b) for b in args.bin]
     hosts = args.hosts.split(",")
     xvfb = None
-    if "window" in hosts or "bare" in hosts:
+    if "window" in hosts or "bare" in hosts:  # window-reader brings its own
         xvfb = x_session.Xvfb()
         os.environ["DISPLAY"] = xvfb.display
     results = {b: {h: [] for h in hosts} for b in bins}
@@ -164,11 +249,13 @@ def main():
     finally:
         if xvfb:
             xvfb.stop()
+        READER.stop()
 
     targets = {("terminal", "prompt"): "<= 35", ("window", "prompt"): "<= 65",
                ("terminal", "still"): "<= 5", ("window", "still"): "<= 5",
-               ("bare", "prompt"): "(the floor)"}
-    print(f"{'Figure':<44}" + "".join(f"{os.path.basename(b):>16}" for b in bins) + "  Target")
+               ("bare", "prompt"): "(the floor)", ("window-reader", "prompt"): "",
+               ("window-reader", "still"): ""}
+    print(f"{'Figure':<52}" + "".join(f"{os.path.basename(b):>16}" for b in bins) + "  Target")
     for host in hosts:
         states = [("prompt", "running")] if host == "bare" else [("prompt", "prompt"),
                                                                  ("still", "help screen")]
@@ -177,20 +264,31 @@ def main():
             def med(pick, b):
                 return statistics.median(pick(r[state]) for r in results[b][host])
 
-            line = f"{host + ' wake-ups a second, ' + label:<44}"
+            line = f"{host + ' wake-ups a second, ' + label:<52}"
             line += "".join(f"{med(lambda m: m['total'], b):>16.1f}" for b in shown)
             print(line + f"  {targets[(host, state)]}")
+            # Each thread's wake-ups a second / CPU per 10 s.
             names = results[bins[0]][host][0][state]["names"]
             for index in range(len(names)):
                 name = "main thread" if index == 0 else f"thread {index + 1} ({names[index]})"
-                line = f"{'  of which the ' + name:<44}"
-                line += "".join(
-                    f"{med(lambda m: m['threads'][index] if index < len(m['threads']) else 0, b):>16.1f}"
-                    for b in shown)
+                line = f"{'  of which the ' + name:<52}"
+                def of(key, m):
+                    return m[key][index] if index < len(m[key]) else 0
+
+                line += "".join(f"{med(lambda m: of('threads', m), b):>9.1f}"
+                                f" /{med(lambda m: of('thread_cpu', m), b):>5.2f}s" for b in shown)
                 print(line)
             for key, what in [("cpu", "these threads"), ("process_cpu", "whole process")]:
-                line = f"{host + ' CPU per 10 s, ' + label + ', ' + what:<44}"
+                line = f"{host + ' CPU per 10 s, ' + label + ', ' + what:<52}"
                 line += "".join(f"{med(lambda m: m[key], b):>15.3f}s" for b in shown)
+                print(line)
+            if host == "window-reader":
+                line = f"{'  the listener wake-ups a second / CPU per 10 s':<52}"
+                line += "".join(f"{med(lambda m: m['listener'], b):>9.1f}"
+                                f" /{med(lambda m: m['listener_cpu'], b):>5.2f}s" for b in shown)
+                print(line)
+                line = f"{'  events the listener heard a second':<52}"
+                line += "".join(f"{med(lambda m: m['events'], b):>16.1f}" for b in shown)
                 print(line)
     if args.json:
         with open(args.json, "w") as f:
