@@ -7,6 +7,9 @@
 function createReading() {
   // How long a new screen may still be drawn on before its text is read out.
   const TEXT_SETTLE_MS = 120;
+  // How long after the page's load a screen held back for it is given: the reader handles the
+  // load's completion first (Orca starts its live regions afresh then).
+  const AFTER_LOAD_MS = 500;
   // What the module's screenText says a screen's text is (console/web/web_host.cpp).
   const TEXT_NEW_SCREEN = 1;
   const TEXT_FINAL = 2;
@@ -20,6 +23,31 @@ function createReading() {
   let textTimer = 0;
   // The last screen's text, read out or about to be.
   let lastText = '';
+  // Readers take no notice of a live region while its page is still loading: Orca drops its
+  // changes, and starts its live regions afresh once it has seen the load complete. On a slow
+  // machine the game can draw its opening before then, so no screen's text is given before
+  // the page has loaded and a little after.
+  let readyAt = document.readyState === 'complete' ? 0 : Infinity;
+  if (readyAt !== 0) {
+    window.addEventListener('load', () => {
+      readyAt = performance.now() + AFTER_LOAD_MS;
+      if (pendingText !== null) {
+        clearTimeout(textTimer);
+        textTimer = setTimeout(givePending, AFTER_LOAD_MS);
+      }
+    }, {once: true});
+  }
+
+  function givePending() {
+    if (pendingText === null) return;
+    const wait = readyAt - performance.now();
+    if (wait > 0) {
+      if (wait !== Infinity) textTimer = setTimeout(givePending, wait);
+      return;  // until the load, whose listener gives it
+    }
+    screenText.textContent = pendingText;
+    pendingText = null;
+  }
 
   function stop() {
     clearTimeout(textTimer);
@@ -43,15 +71,13 @@ function createReading() {
       if (kind === TEXT_FINAL) {
         stop();
         lastText = text;
-        screenText.textContent = text;
+        pendingText = text;
+        givePending();
       } else if (kind === TEXT_NEW_SCREEN) {
         stop();
         pendingText = text;
         lastText = text;
-        textTimer = setTimeout(() => {
-          if (pendingText !== null) screenText.textContent = pendingText;
-          pendingText = null;
-        }, TEXT_SETTLE_MS);
+        textTimer = setTimeout(givePending, TEXT_SETTLE_MS);
       } else if (pendingText !== null) {
         pendingText = text;
         lastText = text;
