@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <regex>
+#include <string_view>
 #include <utility>
 
 #include "app/reading_rules.h"
@@ -88,6 +88,19 @@ class ReadGame {
   std::vector<int> shown_;  // each frame's countdown, by frame
 };
 
+// Whether `text` holds a figure as the countdown shows one ("9:56.237", "0: 5.010").
+bool HoldsCountdownFigure(std::string_view text) {
+  const auto digit = [&](std::size_t at) {
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
+  };
+  for (std::size_t at = 0; at + 8 <= text.size(); ++at) {
+    if (digit(at) && text[at + 1] == ':' && (text[at + 2] == ' ' || digit(at + 2)) &&
+        digit(at + 3) && text[at + 4] == '.' && digit(at + 5) && digit(at + 6) && digit(at + 7))
+      return true;
+  }
+  return false;
+}
+
 // A known screen as the reader gets it: without the countdown, down to its last written row,
 // with `typed` after the prompt.
 std::string ReaderText(const std::string& name, const std::string& typed = "") {
@@ -160,9 +173,8 @@ TEST(Reading, EachScreenOnceWithTheTypedLineAndItsCaret) {
   EXPECT_EQ(rubbedOut.state.caret, static_cast<int>(rubbedOut.state.text.size()));
 
   // No screen's text ever holds the countdown; the caret is only at the prompt.
-  const std::regex countdown(R"(\d:[ \d]\d\.\d{3})");
   for (const Heard& h : game.news) {
-    EXPECT_FALSE(std::regex_search(h.state.text, countdown)) << h.state.text;
+    EXPECT_FALSE(HoldsCountdownFigure(h.state.text)) << h.state.text;
     if (h.shown < 0) {
       EXPECT_EQ(h.state.caret, -1) << h.state.text;
     }
